@@ -1,0 +1,46 @@
+// One load of the filter library: everything that the 16-bit library kept in
+// its data segment, and the entry points that work on it.
+#pragma once
+
+#include <cstdint>
+
+#include "../include/scodl/filter.h"
+#include "../include/scodl/library.hpp"
+#include "../metafile/conversion.h"
+#include "../platform/platform.h"
+#include "../scodl/writer.h"
+
+namespace scodl {
+
+// The stored host callback: the C form, or one with its host's context.
+struct HostLink {
+    HostCallback callback = nullptr;
+    HostProc proc = nullptr;
+    void* ctx = nullptr;
+
+    bool Stored() const { return callback != nullptr || proc != nullptr; }
+    uint16_t Call(uint16_t request, void* data) const {
+        return proc != nullptr ? proc(ctx, request, data) : callback(request, data);
+    }
+};
+
+struct FilterLoad {
+    FilterLoad();
+    FilterLoad(const FilterLoad&) = delete;
+    FilterLoad& operator=(const FilterLoad&) = delete;
+
+    Platform platform;
+    HostLink host;
+    MetafileReader reader;
+    ScodlWriter writer;
+};
+
+constexpr uint16_t RequestAskByte = 3;
+constexpr uint16_t RequestAskWord = 16;
+constexpr uint16_t RequestProgress = 0x2000;
+
+uint16_t FilterInformation(FilterLoad& f, uint16_t code, void* buffer);
+uint16_t FilterInitialize(FilterLoad& f, const HostLink& host);
+uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd);
+
+} // namespace scodl

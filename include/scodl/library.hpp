@@ -1,0 +1,43 @@
+// The filter as a C++ object: one Library is one load of the filter, with its
+// own colour table, attributes and memory. The six C entry points drive one
+// process-wide Library; hosts that want a fresh load per file (the command
+// line tool, tests) make their own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "filter.h"
+#include "message_sink.hpp"
+
+namespace scodl {
+
+struct FilterLoad;
+
+// A host callback that carries its host's context.
+using HostProc = uint16_t (*)(void* ctx, uint16_t request, void* data);
+
+class Library {
+  public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    uint16_t Information(uint16_t code, void* buffer);
+    uint16_t Initialize(HostCallback callback);
+    uint16_t Initialize(HostProc proc, void* ctx);
+    uint16_t Process(int input_fd, int output_fd);
+    uint16_t Shutdown();
+
+    // The sink for this load's message boxes; null restores the default.
+    void SetMessageSink(MessageSink* sink);
+
+    // The load's state, for tests and tools inside this project.
+    FilterLoad& Load() { return *load_; }
+
+  private:
+    std::unique_ptr<FilterLoad> load_;
+};
+
+} // namespace scodl

@@ -1,0 +1,187 @@
+#include "conversion.h"
+
+#include <cstring>
+
+#include "hexdata.h"
+#include "lexer.h"
+
+namespace scodl {
+
+namespace {
+
+// Reads n integers into v; false as soon as one is missing.
+bool ReadInts(InputStream& in, int16_t* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!ReadInt(in, &v[i])) return false;
+    return true;
+}
+
+void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
+    if (r.PatternBlock != 0) memory.GlobalFree(r.PatternBlock);
+    r.PatternBlock = 0;
+}
+
+uint16_t ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, uint16_t mode, uint16_t packed) {
+    return ReadHexBlock(*static_cast<InputStream*>(ctx), buffer, bytes, mode, packed);
+}
+
+// "@uF" and "@uO": four levels, then an optional colour name and, after the
+// name, an optional tint; neither reaches the file.
+bool ReadColour(InputStream& in, int16_t cmyk[4]) {
+    if (!ReadInts(in, cmyk, 4)) return false;
+    char name[ColourNameChars + 1];
+    int16_t tint = 100;
+    if (ReadString(in, name, sizeof name)) ReadInt(in, &tint);
+    return true;
+}
+
+// "@mbF": sixteen numbers and a pattern of 1-bit rows padded to 32 bits.
+// Returns 0 only when the writer fails; a dropped command is 1.
+uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
+    int16_t v[16];
+    if (!ReadInts(r.in, v, 16)) return 1;
+    const int32_t width = v[14];
+    const int32_t height = v[15];
+    const int32_t size = (width + 31) / 32 * height * 4;
+    if (size < 0 || size >= PatternLimit) return 1;
+    MemoryBlocks& memory = w.memory();
+    ReleasePattern(r, memory);
+    r.PatternBlock = memory.GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(size));
+    uint8_t* pattern = nullptr;
+    if (r.PatternBlock != 0) {
+        pattern = static_cast<uint8_t*>(memory.GlobalLock(r.PatternBlock));
+        if (pattern == nullptr) ReleasePattern(r, memory);
+    }
+    // Without memory the hex block stays in the input for the lexer to skip.
+    if (pattern != nullptr) ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), 3, 0);
+    uint16_t ok = SetBitmapFill(w, v, pattern);
+    if (pattern != nullptr) memory.GlobalUnlock(r.PatternBlock);
+    return ok;
+}
+
+uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
+    int16_t v[7];
+    if (!ReadInts(r.in, v, 7)) return 1;
+    // Entries that a short palette does not supply are black.
+    uint8_t palette[PaletteBytes] = {};
+    if (bits == 8) ReadHexBlock(r.in, palette, PaletteBytes, 3, 0);
+    const HexRowReader rows{ReadImageRow, &r.in};
+    return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
+}
+
+// Runs one command; 0 only when its writer operation failed. A missing
+// argument drops the command.
+uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+    InputStream& in = r.in;
+    int16_t v[8];
+    switch (command) {
+    case CmdFO:
+    case CmdMp:
+    case CmdLineJoin:
+        ReadInt(in, &v[0]);
+        return 1;
+    case CmdNoFill: return NoFill(w);
+    case CmdFill: return ReadColour(in, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdBitmapFill: return BitmapFill(r, w);
+    case CmdNoOutline: return NoOutline(w);
+    case CmdOutline: return ReadColour(in, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdDash: {
+        int16_t count;
+        if (!ReadInt(in, &count)) return 1;
+        int16_t dashes[MaxDashValues];
+        const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
+        ReadInts(in, dashes, n);
+        return 1;
+    }
+    case CmdMl:
+    case CmdU:
+    case CmdUAlt: return 1;
+    case CmdLineCap: return ReadInt(in, &v[0]) ? SetLineEnd(w, v[0]) : 1;
+    case CmdLineWidth: return ReadInt(in, &v[0]) ? SetLineWidth(w, v[0]) : 1;
+    case CmdClip:
+        ReadInts(in, v, 4);
+        return 1;
+    case CmdRect: return ReadInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdEllipse: return ReadInts(in, v, 8) ? AddEllipse(w) : 1;
+    case CmdCurve:
+    case CmdCurveAlt:
+        return ReadInts(in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
+    case CmdLine:
+    case CmdLineAlt: return ReadInts(in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
+    case CmdMove: return ReadInts(in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+    case CmdClose: return ClosePath(w);
+    case CmdPaint: return PaintPath(w);
+    case CmdBitmap1: return Bitmap(r, w, 1);
+    case CmdBitmap8: return Bitmap(r, w, 8);
+    case CmdBitmap24: return Bitmap(r, w, 24);
+    case CmdFont: {
+        char name[FontNameChars + 1];
+        if (!ReadString(in, name, sizeof name) || !ReadInts(in, v, 3)) return 1;
+        return SetFont(w, name, v[0], v[1], v[2]);
+    }
+    case CmdText:
+    case CmdBaselineText: {
+        char text[TextChars + 1];
+        if (!ReadInts(in, v, 8) || !ReadString(in, text, sizeof text)) return 1;
+        if (command == CmdText) return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
+        return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
+    }
+    case CmdChar:
+        return ReadInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
+    default: return 1; // a later header, an unknown word, a brace
+    }
+}
+
+} // namespace
+
+uint16_t PercentRead(int64_t position, int64_t length) {
+    if (length <= 0 || position < 0) return 0;
+    return static_cast<uint16_t>(position * 100 / length);
+}
+
+uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
+    int16_t code;
+    do {
+        code = NextCommand(r.in);
+    } while (code == OpenBrace);
+    if (code != CmdHeader) return 0;
+    int16_t v[5];
+    if (!ReadInts(r.in, v, 5)) return 0;
+    return BeginImage(w, v[1], v[2], v[3], v[4]);
+}
+
+uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
+    r.InputLength = InputStream::FileLength(fd);
+    if (!r.in.Open(fd)) return 0;
+    if (!ReadHeader(r, w)) return 0;
+    // A write that failed in the opening records ends the conversion here.
+    if (OutputFailed(w)) {
+        ReportWriteError(w);
+        return 0;
+    }
+    r.PatternBlock = 0;
+    for (;;) {
+        const int16_t code = NextCommand(r.in);
+        if (code == EndOfInput) break;
+        if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
+        // Steps that go on after a failed write (a rectangle) end it here.
+        if (OutputFailed(w)) {
+            ReportWriteError(w);
+            return 0;
+        }
+        if (progress.report != nullptr) {
+            uint16_t percent = PercentRead(r.in.Tell(), r.InputLength);
+            if (progress.report(progress.ctx, &percent) == 0) break;
+        }
+    }
+    ReleasePattern(r, w.memory());
+    r.in.Close();
+    return 1;
+}
+
+void AbandonInput(MetafileReader& r, MemoryBlocks& memory) {
+    ReleasePattern(r, memory);
+    r.in.Release();
+}
+
+} // namespace scodl

@@ -1,0 +1,43 @@
+// The conversion loop: reads the host metafile one command at a time, hands
+// each command's arguments to the SCODL writer and reports progress to the
+// host after every item.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/platform.h"
+#include "../scodl/writer.h"
+
+namespace scodl {
+
+constexpr int ColourNameChars = 29;
+constexpr int FontNameChars = 99;
+constexpr int TextChars = 399;
+constexpr int MaxDashValues = 10;
+constexpr int PaletteBytes = 768;
+// A bitmap fill pattern of this many bytes or more is dropped.
+constexpr int32_t PatternLimit = 65536;
+
+// Where the loop reports the share of the metafile read. A null report
+// function makes no reports.
+struct ProgressLink {
+    // Returns 0 when the host asks to stop.
+    uint16_t (*report)(void* ctx, uint16_t* percent) = nullptr;
+    void* ctx = nullptr;
+};
+
+struct MetafileReader {
+    InputStream in;
+    int64_t InputLength = -1;   // -1: the input has no length (a pipe)
+    GlobalHandle PatternBlock = 0; // the pattern of the last bitmap fill
+};
+
+uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd);
+uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w);
+// The percentage of the input read, for the progress report.
+uint16_t PercentRead(int64_t position, int64_t length);
+// After a failed conversion: releases the pattern and forgets the input
+// stream; the host's descriptor stays open.
+void AbandonInput(MetafileReader& r, MemoryBlocks& memory);
+
+} // namespace scodl

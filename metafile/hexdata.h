@@ -1,0 +1,20 @@
+// Hex data blocks: pairs of hex digits between "<" and ">", plain or in the
+// run-length packed form, decoded straight into the caller's buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/streams.h"
+
+namespace scodl {
+
+constexpr uint16_t HexBlockStart = 1; // the data must begin with "<"
+constexpr uint16_t HexBlockEnd = 2;   // consume through the closing ">" after the data
+
+uint16_t ReadHexByte(InputStream& in, uint8_t* value);
+// Decodes exactly `bytes` bytes into buffer (never more); 0 when the data
+// ends first or the opening "<" is missing.
+uint16_t ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
+                      uint16_t packed);
+
+} // namespace scodl

@@ -1,0 +1,45 @@
+// The metafile lexer: command words, integers and quoted strings, read one
+// character at a time from the input stream with one character of pushback.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/streams.h"
+
+namespace scodl {
+
+// Results of NextCommand besides the command numbers 0 to 31.
+constexpr int16_t UnknownCommand = 10000;
+constexpr int16_t OpenBrace = 123;
+constexpr int16_t CloseBrace = 41;
+// EndOfInput (-1) comes from the stream layer.
+
+constexpr int CommandCount = 32;
+constexpr int MaxCommandWord = 20; // the "@" included
+constexpr int MaxNumberText = 10;
+
+enum Command : int16_t {
+    CmdHeader = 0, // "@TavixMF"
+    CmdFO, CmdMp, CmdNoFill, CmdFill, CmdBitmapFill, CmdNoOutline, CmdOutline,
+    CmdDash, CmdMl, CmdLineJoin, CmdLineCap, CmdLineWidth, CmdClip, CmdRect, CmdEllipse,
+    CmdCurve, CmdCurveAlt, CmdLine, CmdLineAlt, CmdMove, CmdClose, CmdPaint,
+    CmdBitmap1, CmdBitmap8, CmdBitmap24, CmdFont, CmdText, CmdBaselineText, CmdChar,
+    CmdU, CmdUAlt,
+};
+
+// The command word with this number, or null.
+const char* CommandWord(int index);
+
+// Character classes; the byte 0 belongs to each of the three sets.
+bool IsWhitespace(int c);
+bool IsNumberChar(int c);
+bool IsHexDigit(int c);
+
+int16_t NextCommand(InputStream& in);
+uint16_t ReadInt(InputStream& in, int16_t* value);
+uint16_t ReadString(InputStream& in, char* buffer, int16_t size);
+
+// The command number of a word (1 to MaxCommandWord bytes), or UnknownCommand.
+int16_t LookUpCommand(const char* word, int length);
+
+} // namespace scodl

@@ -1,0 +1,81 @@
+#include "attributes.h"
+
+#include "writer.h"
+
+namespace scodl {
+
+namespace {
+
+uint16_t WriteLineAttributes(ScodlWriter& w, uint16_t width) {
+    uint8_t* s = w.out.RecordScratch;
+    s[0] = Low8(w.draw.LineEnd);
+    s[1] = High8(width);
+    s[2] = Low8(width);
+    return WriteRecord(w, OpLineAttributes, s, 3, nullptr, 0);
+}
+
+uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
+    uint8_t* s = w.out.RecordScratch;
+    s[0] = Low8(outline);
+    s[1] = Low8(fill);
+    return WriteRecord(w, OpColourPair, s, 2, nullptr, 0);
+}
+
+uint16_t Fail(ScodlWriter& w) { return ResetPath(w.path, w.memory()); }
+
+} // namespace
+
+uint16_t NoFill(ScodlWriter& w) {
+    w.draw.FillOff = 1;
+    return 1;
+}
+
+uint16_t SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+    DrawState& d = w.draw;
+    d.FillIndex = FindColour(w.colours, c, m, y, k);
+    if (d.OutlineOff) d.OutlineIndex = d.FillIndex;
+    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return Fail(w);
+    d.FillOff = 0;
+    return 1;
+}
+
+uint16_t SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pattern) {
+    (void)pattern; // a SCODL file has no fill patterns
+    return SetFillColour(w, values[6], values[7], values[8], values[9]);
+}
+
+uint16_t NoOutline(ScodlWriter& w) {
+    DrawState& d = w.draw;
+    if (!WriteLineAttributes(w, 0)) return Fail(w);
+    d.OutlineOff = 1;
+    d.OutlineIndex = d.FillIndex;
+    if (!WriteColourPair(w, d.FillIndex, d.FillIndex)) return Fail(w);
+    return 1;
+}
+
+uint16_t SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+    DrawState& d = w.draw;
+    d.OutlineIndex = FindColour(w.colours, c, m, y, k);
+    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    d.OutlineOff = 0;
+    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return Fail(w);
+    return 1;
+}
+
+uint16_t SetLineEnd(ScodlWriter& w, int16_t cap) {
+    DrawState& d = w.draw;
+    d.LineEnd = cap == 1 ? 3 : 1;
+    if (d.OutlineOff) return 1;
+    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    return 1;
+}
+
+uint16_t SetLineWidth(ScodlWriter& w, int16_t width) {
+    DrawState& d = w.draw;
+    d.LineWidth = static_cast<uint16_t>(ScaleValue(w.ScaleFactor, width));
+    if (d.OutlineOff) return 1;
+    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    return 1;
+}
+
+} // namespace scodl

@@ -1,0 +1,30 @@
+// Fill and outline attributes: DrawState and the line attributes and colour
+// pair records that its operations write.
+#pragma once
+
+#include <cstdint>
+
+namespace scodl {
+
+struct DrawState {
+    uint16_t FillIndex = 0;
+    uint16_t OutlineIndex = 0; // follows FillIndex while the outline is off
+    uint16_t LineWidth = 0;    // SCODL units: low 16 bits of the scaled host width
+    uint16_t LineEnd = 0;      // 1 or 3 once a line cap has been set
+    uint16_t FillOff = 1;
+    uint16_t OutlineOff = 0;
+};
+
+struct ScodlWriter;
+
+uint16_t NoFill(ScodlWriter& w);
+uint16_t SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
+// values: the sixteen numbers of the bitmap fill command; the 7th to 10th
+// are the colour. The pattern (may be null) is not written.
+uint16_t SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pattern);
+uint16_t NoOutline(ScodlWriter& w);
+uint16_t SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
+uint16_t SetLineEnd(ScodlWriter& w, int16_t cap);
+uint16_t SetLineWidth(ScodlWriter& w, int16_t width);
+
+} // namespace scodl

@@ -1,0 +1,44 @@
+// The frame of a SCODL file: the colour table record and the opening
+// attribute records at the start, the end record and the colour table
+// rewritten in place at the end.
+#include "writer.h"
+
+namespace scodl {
+
+uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    w.ScaleFactor = ComputeScaleFactor(x1, y1, x2, y2);
+    if (!WriteColourTable(w, 1)) {
+        ResetPath(w.path, w.memory());
+        return 0;
+    }
+    // Their failures show their own box; the loop sees the stream's error
+    // after the header and ends the conversion.
+    NoOutline(w);
+    NoFill(w);
+    SetLineWidth(w, 1);
+    w.path.CurrentPoint = PathPoint{0, 0};
+    return 1;
+}
+
+uint16_t FinishImage(ScodlWriter& w) {
+    uint16_t result = 1;
+    w.out.RecordScratch[0] = 0;
+    if (!WriteRecord(w, OpEnd, w.out.RecordScratch, 1, nullptr, 0)) result = 0;
+    if (!WriteColourTable(w, 0)) result = 0;
+    ResetPath(w.path, w.memory());
+    // The last write-out happens here; a failure is a write failure like any other.
+    if (!w.out.stream.Close()) {
+        ReportWriteError(w);
+        result = 0;
+    }
+    return result;
+}
+
+void AbandonOutput(ScodlWriter& w) {
+    ResetPath(w.path, w.memory());
+    // The conversion has failed already; a write-out failure here has
+    // nothing left to change.
+    w.out.stream.Release();
+}
+
+} // namespace scodl

@@ -1,0 +1,39 @@
+// The path builder: points of the shape under construction, in host units,
+// and the polygon records written when it is painted.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/memory.h"
+
+namespace scodl {
+
+struct PathPoint {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+struct PathBuffer {
+    GlobalHandle block = 0;      // 0 = none
+    PathPoint* points = nullptr; // the block while it is locked
+    int16_t Capacity = 0;
+    int16_t Count = 0;
+    PathPoint CurrentPoint;
+    uint16_t Closed = 0;
+};
+
+struct ScodlWriter;
+
+uint16_t MoveTo(ScodlWriter& w, int16_t x, int16_t y);
+uint16_t LineTo(ScodlWriter& w, int16_t x, int16_t y);
+uint16_t CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                 int16_t y3);
+uint16_t ClosePath(ScodlWriter& w);
+uint16_t PaintPath(ScodlWriter& w);
+uint16_t AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height);
+uint16_t AddEllipse(ScodlWriter& w);
+uint16_t FlushPath(ScodlWriter& w);
+// Releases the point buffer; the common failure exit of the writer. Always 0.
+uint16_t ResetPath(PathBuffer& path, MemoryBlocks& memory);
+
+} // namespace scodl

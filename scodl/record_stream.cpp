@@ -1,0 +1,54 @@
+// The record stream: every record leaves the writer through WriteRecord.
+#include "../filter/messages.h"
+#include "writer.h"
+
+namespace scodl {
+
+uint16_t OpenOutput(ScodlWriter& w, int fd) {
+    w.out.errorShown = false;
+    return w.out.stream.Open(fd, &w.platform->faults) ? 1 : 0;
+}
+
+void ReportWriteError(ScodlWriter& w) {
+    if (w.out.errorShown) return;
+    w.out.errorShown = true;
+    ShowFileError(*w.platform, FileErrorWriting, "SCODL");
+}
+
+bool OutputFailed(ScodlWriter& w) { return w.out.stream.Failed(); }
+
+uint16_t PutByte(ScodlWriter& w, uint8_t b) {
+    if (w.out.stream.Put(b)) return 1;
+    ReportWriteError(w);
+    return 0;
+}
+
+uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
+                     const uint8_t* extra, int32_t extraLength) {
+    OutputStream& s = w.out.stream;
+    if (!s.Put(opcode)) {
+        ReportWriteError(w);
+        return 0;
+    }
+    int64_t total = int64_t{length} + int64_t{extraLength};
+    if (total < 0) {
+        ShowFilterError(*w.platform, 104);
+        return 0;
+    }
+    if (total == 0) return 1;
+    if (length > 0 && !s.Write(payload, static_cast<size_t>(length))) {
+        ReportWriteError(w);
+        return 0;
+    }
+    if (extra != nullptr && extraLength > 0) {
+        for (int32_t i = 0; i < extraLength; ++i) {
+            if (!s.Put(extra[i])) {
+                ReportWriteError(w);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+} // namespace scodl

@@ -1,0 +1,39 @@
+// The colour table that travels in every SCODL file: 256 RGB entries in
+// three planes, with a used flag for entries 0 to 254, and FindColour, which
+// turns a host CMYK colour into an entry index.
+#pragma once
+
+#include <cstdint>
+
+#include "../records.h"
+
+namespace scodl {
+
+constexpr int ColourEntries = 256;
+constexpr int SearchableEntries = 255; // entry 255 never takes part
+
+struct ColourTable {
+    // The red plane (entries 0 to 255), then the green, then the blue: the
+    // 768 bytes of the colour table record, in file order.
+    uint8_t planes[ColourPlaneBytes];
+    uint16_t used[SearchableEntries];
+
+    uint8_t Red(int i) const { return planes[i]; }
+    uint8_t Green(int i) const { return planes[ColourEntries + i]; }
+    uint8_t Blue(int i) const { return planes[2 * ColourEntries + i]; }
+};
+
+// The table as the library is loaded: the default palette of the 256-colour
+// display mode in entries 0 to 247, with its two exceptions, then black.
+ColourTable InitialColourTable();
+
+// An entry index from 0 to 254 for the colour (c, m, y, k); sets its used
+// flag and changes at most one entry's colour.
+uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k);
+
+struct ScodlWriter;
+// Writes the colour table record: first nonzero takes the output position
+// and writes it there, first 0 rewrites it in place.
+uint16_t WriteColourTable(ScodlWriter& w, uint16_t first);
+
+} // namespace scodl

@@ -1,0 +1,63 @@
+// The SCODL writer's state for one load of the library, and the record
+// stream and file frame through which every byte of the SCODL file goes.
+#pragma once
+
+#include <cstdint>
+
+#include "../platform/platform.h"
+#include "attributes.h"
+#include "bitmap.h"
+#include "path.h"
+#include "records.h"
+#include "scaling.h"
+#include "scodllut/colour_table.h"
+#include "text.h"
+
+namespace scodl {
+
+constexpr int RecordScratchBytes = 9;
+
+struct RecordStream {
+    OutputStream stream;
+    int64_t ColourTablePos = 0;
+    uint8_t RecordScratch[RecordScratchBytes] = {};
+    // The write error of this conversion has been shown; later failures of
+    // the same stream show no further box.
+    bool errorShown = false;
+};
+
+struct ScodlWriter {
+    explicit ScodlWriter(Platform& p) : platform(&p) {}
+    ScodlWriter(const ScodlWriter&) = delete;
+    ScodlWriter& operator=(const ScodlWriter&) = delete;
+
+    Platform* platform;
+    RecordStream out;
+    double ScaleFactor = 0.0;
+    DrawState draw;
+    PathBuffer path;
+    ColourTable colours = InitialColourTable();
+    uint8_t PaletteMap[256] = {};
+
+    MemoryBlocks& memory() { return platform->memory; }
+};
+
+// Makes the output stream on the host's descriptor (mode "wb+"); no message.
+uint16_t OpenOutput(ScodlWriter& w, int fd);
+uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
+                     const uint8_t* extra, int32_t extraLength);
+// Puts one byte of data written behind a record; shows the write error on
+// failure.
+uint16_t PutByte(ScodlWriter& w, uint8_t b);
+// Shows "Error writing SCODL file." unless this conversion showed it already.
+void ReportWriteError(ScodlWriter& w);
+// True once the output stream has failed; the conversion ends with 0.
+bool OutputFailed(ScodlWriter& w);
+
+uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+uint16_t FinishImage(ScodlWriter& w);
+// After a failed conversion: writes out what was put, drops the path and
+// forgets the stream; the host's descriptor stays open.
+void AbandonOutput(ScodlWriter& w);
+
+} // namespace scodl
