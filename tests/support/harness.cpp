@@ -1,0 +1,93 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace scodl::test {
+
+uint16_t RecordingHost::Proc(void* ctx, uint16_t request, void* data) {
+    auto* h = static_cast<RecordingHost*>(ctx);
+    h->requests.push_back(request);
+    if (request == RequestProgress) {
+        h->progress.push_back(*static_cast<uint16_t*>(data));
+        if (h->progress.size() <= h->answers.size()) return h->answers[h->progress.size() - 1];
+        return 1;
+    }
+    if (request == RequestAskWord) return h->wordAnswer;
+    return 1;
+}
+
+int MemoryFile(const std::string& bytes) {
+    int fd = memfd_create("scodl-test", 0);
+    if (fd < 0) return -1;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+        out.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return out;
+}
+
+namespace {
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+} // namespace
+
+Conversion Convert(Library& lib, const std::string& metafile) {
+    RecordingSink sink;
+    RecordingHost host;
+    lib.SetMessageSink(&sink);
+    lib.Initialize(&RecordingHost::Proc, &host);
+    int in = MemoryFile(metafile);
+    int out = MemoryFile("");
+    // Keep a second descriptor on the output so its bytes can be read after
+    // the filter has closed its own.
+    int keep = dup(out);
+    Conversion c;
+    c.result = lib.Process(in, out);
+    c.inputOpen = IsOpen(in);
+    c.outputOpen = IsOpen(out);
+    c.output = ReadAll(keep);
+    c.boxes = sink.boxes;
+    c.progress = host.progress;
+    if (c.inputOpen) close(in);
+    if (c.outputOpen) close(out);
+    close(keep);
+    lib.SetMessageSink(nullptr);
+    return c;
+}
+
+Conversion ConvertFresh(const std::string& metafile) {
+    Library lib;
+    return Convert(lib, metafile);
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(static_cast<uint8_t>(v)));
+    return s;
+}
+
+std::string InitialColourTableRecord() {
+    ColourTable t = InitialColourTable();
+    std::string s = Bytes({248, 0});
+    s.append(reinterpret_cast<const char*>(t.planes), ColourPlaneBytes);
+    return s;
+}
+
+} // namespace scodl::test
