@@ -13,9 +13,13 @@ scodl::FilterLoad& TheLoad() {
 
 #define SCODL_EXPORT extern "C" __attribute__((visibility("default")))
 
-SCODL_EXPORT void WEP(int16_t exit_code) { (void)exit_code; }
+SCODL_EXPORT void WEP(int16_t exit_code) {
+    (void)exit_code;
+}
 
-SCODL_EXPORT uint16_t ___EXPORTEDSTUB(void) { return 0; }
+SCODL_EXPORT uint16_t ___EXPORTEDSTUB(void) {
+    return 0;
+}
 
 SCODL_EXPORT uint16_t FILTERINFORMATION(uint16_t code, void* buffer) {
     return scodl::FilterInformation(TheLoad(), code, buffer);
@@ -31,4 +35,6 @@ SCODL_EXPORT uint16_t FILTERPROCESS(int input_fd, int output_fd) {
     return scodl::FilterProcess(TheLoad(), input_fd, output_fd);
 }
 
-SCODL_EXPORT uint16_t FILTERSHUTDOWN(void) { return 1; }
+SCODL_EXPORT uint16_t FILTERSHUTDOWN(void) {
+    return 1;
+}

@@ -26,7 +26,8 @@ uint16_t Store16(void* buffer, uint16_t v) {
 
 uint16_t Store32(void* buffer, uint32_t v) {
     auto* b = static_cast<uint8_t*>(buffer);
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>(v >> (8 * i));
     return 1;
 }
 
@@ -37,22 +38,33 @@ uint16_t ReportProgress(void* ctx, uint16_t* percent) {
 
 } // namespace
 
-FilterLoad::FilterLoad() : writer(platform) { platform.strings = FilterStrings(); }
+FilterLoad::FilterLoad() : writer(platform) {
+    platform.strings = FilterStrings();
+}
 
 uint16_t FilterInformation(FilterLoad& f, uint16_t code, void* buffer) {
     // A host that passes no buffer gets no answer rather than a crash.
     if (buffer == nullptr) return 0;
     switch (code) {
-    case 0: return CopyString(f, IDS_FILTER_NAME, buffer);
-    case 1: return Store16(buffer, 0x8002);
-    case 2: return CopyString(f, IDS_VERSION, buffer);
-    case 3: return Store16(buffer, 100);
-    case 4: return CopyString(f, IDS_COPYRIGHT, buffer);
-    case 5: return CopyString(f, IDS_MAKER, buffer);
-    case 17: return Store32(buffer, 10);
+    case 0:
+        return CopyString(f, IDS_FILTER_NAME, buffer);
+    case 1:
+        return Store16(buffer, 0x8002);
+    case 2:
+        return CopyString(f, IDS_VERSION, buffer);
+    case 3:
+        return Store16(buffer, 100);
+    case 4:
+        return CopyString(f, IDS_COPYRIGHT, buffer);
+    case 5:
+        return CopyString(f, IDS_MAKER, buffer);
+    case 17:
+        return Store32(buffer, 10);
     case 18:
-    case 19: return Store32(buffer, 0);
-    default: return 0;
+    case 19:
+        return Store32(buffer, 0);
+    default:
+        return 0;
     }
 }
 

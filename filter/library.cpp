@@ -26,8 +26,12 @@ uint16_t Library::Process(int input_fd, int output_fd) {
     return FilterProcess(*load_, input_fd, output_fd);
 }
 
-uint16_t Library::Shutdown() { return 1; }
+uint16_t Library::Shutdown() {
+    return 1;
+}
 
-void Library::SetMessageSink(MessageSink* sink) { load_->platform.sink = sink; }
+void Library::SetMessageSink(MessageSink* sink) {
+    load_->platform.sink = sink;
+}
 
 } // namespace scodl

@@ -16,9 +16,12 @@ constexpr CharClasses BuildClasses() {
     CharClasses t{};
     // The byte 0 is a member of all three sets, as the terminator of each
     // set's character list once was.
-    for (const char* s = " \r\n\t"; *s; ++s) t.white[static_cast<unsigned char>(*s)] = true;
-    for (const char* s = "0123456789-+"; *s; ++s) t.number[static_cast<unsigned char>(*s)] = true;
-    for (int c = '0'; c <= '9'; ++c) t.hex[c] = true, t.hexValue[c] = static_cast<uint8_t>(c - '0');
+    for (const char* s = " \r\n\t"; *s; ++s)
+        t.white[static_cast<unsigned char>(*s)] = true;
+    for (const char* s = "0123456789-+"; *s; ++s)
+        t.number[static_cast<unsigned char>(*s)] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        t.hex[c] = true, t.hexValue[c] = static_cast<uint8_t>(c - '0');
     for (int c = 'A'; c <= 'F'; ++c) {
         t.hex[c] = t.hex[c + 32] = true;
         t.hexValue[c] = t.hexValue[c + 32] = static_cast<uint8_t>(c - 'A' + 10);
@@ -31,8 +34,14 @@ constexpr CharClasses BuildClasses() {
 inline constexpr CharClasses kClasses = BuildClasses();
 
 // c is a byte 0 to 255 or EndOfInput (-1), which is in no class.
-constexpr bool White(int c) { return c >= 0 && kClasses.white[c]; }
-constexpr bool Number(int c) { return c >= 0 && kClasses.number[c]; }
-constexpr bool Hex(int c) { return c >= 0 && kClasses.hex[c]; }
+constexpr bool White(int c) {
+    return c >= 0 && kClasses.white[c];
+}
+constexpr bool Number(int c) {
+    return c >= 0 && kClasses.number[c];
+}
+constexpr bool Hex(int c) {
+    return c >= 0 && kClasses.hex[c];
+}
 
 } // namespace scodl::detail

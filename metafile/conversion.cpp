@@ -80,11 +80,16 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     case CmdLineJoin:
         ReadInt(in, &v[0]);
         return 1;
-    case CmdNoFill: return NoFill(w);
-    case CmdFill: return ReadColour(in, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : 1;
-    case CmdBitmapFill: return BitmapFill(r, w);
-    case CmdNoOutline: return NoOutline(w);
-    case CmdOutline: return ReadColour(in, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdNoFill:
+        return NoFill(w);
+    case CmdFill:
+        return ReadColour(in, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdBitmapFill:
+        return BitmapFill(r, w);
+    case CmdNoOutline:
+        return NoOutline(w);
+    case CmdOutline:
+        return ReadColour(in, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : 1;
     case CmdDash: {
         int16_t count;
         if (!ReadInt(in, &count)) return 1;
@@ -95,25 +100,37 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     }
     case CmdMl:
     case CmdU:
-    case CmdUAlt: return 1;
-    case CmdLineCap: return ReadInt(in, &v[0]) ? SetLineEnd(w, v[0]) : 1;
-    case CmdLineWidth: return ReadInt(in, &v[0]) ? SetLineWidth(w, v[0]) : 1;
+    case CmdUAlt:
+        return 1;
+    case CmdLineCap:
+        return ReadInt(in, &v[0]) ? SetLineEnd(w, v[0]) : 1;
+    case CmdLineWidth:
+        return ReadInt(in, &v[0]) ? SetLineWidth(w, v[0]) : 1;
     case CmdClip:
         ReadInts(in, v, 4);
         return 1;
-    case CmdRect: return ReadInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
-    case CmdEllipse: return ReadInts(in, v, 8) ? AddEllipse(w) : 1;
+    case CmdRect:
+        return ReadInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
+    case CmdEllipse:
+        return ReadInts(in, v, 8) ? AddEllipse(w) : 1;
     case CmdCurve:
     case CmdCurveAlt:
         return ReadInts(in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
     case CmdLine:
-    case CmdLineAlt: return ReadInts(in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
-    case CmdMove: return ReadInts(in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
-    case CmdClose: return ClosePath(w);
-    case CmdPaint: return PaintPath(w);
-    case CmdBitmap1: return Bitmap(r, w, 1);
-    case CmdBitmap8: return Bitmap(r, w, 8);
-    case CmdBitmap24: return Bitmap(r, w, 24);
+    case CmdLineAlt:
+        return ReadInts(in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
+    case CmdMove:
+        return ReadInts(in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+    case CmdClose:
+        return ClosePath(w);
+    case CmdPaint:
+        return PaintPath(w);
+    case CmdBitmap1:
+        return Bitmap(r, w, 1);
+    case CmdBitmap8:
+        return Bitmap(r, w, 8);
+    case CmdBitmap24:
+        return Bitmap(r, w, 24);
     case CmdFont: {
         char name[FontNameChars + 1];
         if (!ReadString(in, name, sizeof name) || !ReadInts(in, v, 3)) return 1;
@@ -123,12 +140,14 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     case CmdBaselineText: {
         char text[TextChars + 1];
         if (!ReadInts(in, v, 8) || !ReadString(in, text, sizeof text)) return 1;
-        if (command == CmdText) return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
+        if (command == CmdText)
+            return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
         return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
     }
     case CmdChar:
         return ReadInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
-    default: return 1; // a later header, an unknown word, a brace
+    default:
+        return 1; // a later header, an unknown word, a brace
     }
 }
 

@@ -13,9 +13,9 @@ using detail::White;
 namespace {
 
 constexpr std::string_view kCommandWords[CommandCount] = {
-    "@TavixMF", "@FO", "@mp", "@xF", "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
-    "@lc",      "@wd", "@clp", "@r", "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
-    "@p",       "@b1", "@b8", "@b24", "@f", "@t",   "@tb", "@ch", "@u",  "@U",
+    "@TavixMF", "@FO", "@mp",  "@xF",  "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
+    "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
+    "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
 };
 
 } // namespace
@@ -24,9 +24,15 @@ const char* CommandWord(int index) {
     return index >= 0 && index < CommandCount ? kCommandWords[index].data() : nullptr;
 }
 
-bool IsWhitespace(int c) { return White(c); }
-bool IsNumberChar(int c) { return Number(c); }
-bool IsHexDigit(int c) { return detail::Hex(c); }
+bool IsWhitespace(int c) {
+    return White(c);
+}
+bool IsNumberChar(int c) {
+    return Number(c);
+}
+bool IsHexDigit(int c) {
+    return detail::Hex(c);
+}
 
 namespace {
 

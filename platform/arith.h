@@ -18,18 +18,30 @@ constexpr int32_t Wrap32(int64_t v) {
 }
 
 // 16-bit signed sum and difference, wrapping as the 16-bit machine did.
-constexpr int16_t Add16(int16_t a, int16_t b) { return Wrap16(int32_t{a} + int32_t{b}); }
-constexpr int16_t Sub16(int16_t a, int16_t b) { return Wrap16(int32_t{a} - int32_t{b}); }
+constexpr int16_t Add16(int16_t a, int16_t b) {
+    return Wrap16(int32_t{a} + int32_t{b});
+}
+constexpr int16_t Sub16(int16_t a, int16_t b) {
+    return Wrap16(int32_t{a} - int32_t{b});
+}
 
 // 16-bit signed division truncating toward zero; -32768 / -1 wraps to
 // -32768 and a zero divisor is the caller's to prevent.
-constexpr int16_t Div16(int16_t a, int16_t b) { return Wrap16(int32_t{a} / int32_t{b}); }
+constexpr int16_t Div16(int16_t a, int16_t b) {
+    return Wrap16(int32_t{a} / int32_t{b});
+}
 
 // 32-bit signed division truncating toward zero, without the INT32_MIN / -1 trap.
-constexpr int32_t Div32(int32_t a, int32_t b) { return Wrap32(int64_t{a} / int64_t{b}); }
+constexpr int32_t Div32(int32_t a, int32_t b) {
+    return Wrap32(int64_t{a} / int64_t{b});
+}
 
 // Big-endian halves of a 16-bit value.
-constexpr uint8_t High8(int32_t v) { return static_cast<uint8_t>((static_cast<uint32_t>(v) >> 8) & 0xFFu); }
-constexpr uint8_t Low8(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu); }
+constexpr uint8_t High8(int32_t v) {
+    return static_cast<uint8_t>((static_cast<uint32_t>(v) >> 8) & 0xFFu);
+}
+constexpr uint8_t Low8(int32_t v) {
+    return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
+}
 
 } // namespace scodl

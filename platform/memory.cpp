@@ -13,7 +13,8 @@ constexpr size_t kMostHandles = 0xFFFF;
 } // namespace
 
 MemoryBlocks::~MemoryBlocks() {
-    for (Block& b : blocks_) std::free(b.data);
+    for (Block& b : blocks_)
+        std::free(b.data);
 }
 
 bool MemoryBlocks::AllocationRefused() {
@@ -37,7 +38,8 @@ const MemoryBlocks::Block* MemoryBlocks::Find(GlobalHandle h) const {
 GlobalHandle MemoryBlocks::GlobalAlloc(uint16_t flags, uint32_t bytes) {
     if (AllocationRefused() || bytes > kLargestBlock) return 0;
     size_t slot = 0;
-    while (slot < blocks_.size() && blocks_[slot].live) ++slot;
+    while (slot < blocks_.size() && blocks_[slot].live)
+        ++slot;
     if (slot == blocks_.size()) {
         if (blocks_.size() >= kMostHandles) return 0;
         blocks_.push_back(Block{});
@@ -89,7 +91,8 @@ GlobalHandle MemoryBlocks::GlobalFree(GlobalHandle h) {
 
 uint32_t MemoryBlocks::LiveBlocks() const {
     uint32_t n = 0;
-    for (const Block& b : blocks_) n += b.live ? 1u : 0u;
+    for (const Block& b : blocks_)
+        n += b.live ? 1u : 0u;
     return n;
 }
 

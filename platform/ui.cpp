@@ -4,8 +4,7 @@
 
 namespace scodl {
 
-void StderrMessageSink::MessageBox(WindowHandle, const char* text, const char* caption,
-                                   uint16_t) {
+void StderrMessageSink::MessageBox(WindowHandle, const char* text, const char* caption, uint16_t) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 

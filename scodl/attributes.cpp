@@ -21,7 +21,9 @@ uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
     return WriteRecord(w, OpColourPair, s, 2, nullptr, 0);
 }
 
-uint16_t Fail(ScodlWriter& w) { return ResetPath(w.path, w.memory()); }
+uint16_t Fail(ScodlWriter& w) {
+    return ResetPath(w.path, w.memory());
+}
 
 } // namespace
 

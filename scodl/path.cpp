@@ -1,18 +1,193 @@
 #include "path.h"
 
+#include "../filter/messages.h"
 #include "writer.h"
 
 namespace scodl {
 
-// The path commands are read and answered; their polygon records follow.
-uint16_t MoveTo(ScodlWriter&, int16_t, int16_t) { return 1; }
-uint16_t LineTo(ScodlWriter&, int16_t, int16_t) { return 1; }
-uint16_t CurveTo(ScodlWriter&, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return 1; }
-uint16_t ClosePath(ScodlWriter&) { return 1; }
-uint16_t PaintPath(ScodlWriter&) { return 1; }
-uint16_t AddRectangle(ScodlWriter&, int16_t, int16_t, int16_t, int16_t) { return 1; }
-uint16_t AddEllipse(ScodlWriter&) { return 1; }
-uint16_t FlushPath(ScodlWriter&) { return 1; }
+namespace {
+
+constexpr int kWeights = 33;
+
+constexpr uint16_t Cube(int k) {
+    return static_cast<uint16_t>(k * k * k);
+}
+constexpr uint16_t Mix(int k) {
+    return static_cast<uint16_t>(3 * k * k * (32 - k));
+}
+
+// Bernstein weights of a cubic on a scale of 32 (they add up to 32,768):
+// CubeWeights[k] = k^3, MixWeights[k] = 3k^2(32 - k).
+constexpr uint16_t CubeWeights[kWeights] = {
+    Cube(0),  Cube(1),  Cube(2),  Cube(3),  Cube(4),  Cube(5),  Cube(6),  Cube(7),  Cube(8),
+    Cube(9),  Cube(10), Cube(11), Cube(12), Cube(13), Cube(14), Cube(15), Cube(16), Cube(17),
+    Cube(18), Cube(19), Cube(20), Cube(21), Cube(22), Cube(23), Cube(24), Cube(25), Cube(26),
+    Cube(27), Cube(28), Cube(29), Cube(30), Cube(31), Cube(32),
+};
+constexpr uint16_t MixWeights[kWeights] = {
+    Mix(0),  Mix(1),  Mix(2),  Mix(3),  Mix(4),  Mix(5),  Mix(6),  Mix(7),  Mix(8),
+    Mix(9),  Mix(10), Mix(11), Mix(12), Mix(13), Mix(14), Mix(15), Mix(16), Mix(17),
+    Mix(18), Mix(19), Mix(20), Mix(21), Mix(22), Mix(23), Mix(24), Mix(25), Mix(26),
+    Mix(27), Mix(28), Mix(29), Mix(30), Mix(31), Mix(32),
+};
+static_assert(CubeWeights[32] == 32768 && MixWeights[21] == 14553);
+
+constexpr int kCurvePoints = 10;
+// The block's byte size is a signed 16-bit quantity.
+constexpr int32_t kLargestPathBytes = 32767;
+constexpr int16_t kFirstCapacity = 100;
+
+// The out-of-memory places of one growing operation.
+struct RoomPlaces {
+    uint16_t alloc, lock, grow, relock;
+};
+constexpr RoomPlaces kLinePlaces{852, 859, 873, 880};
+constexpr RoomPlaces kCurvePlaces{771, 778, 792, 799};
+
+uint16_t OutOfMemory(ScodlWriter& w, uint16_t condition, uint16_t place) {
+    ShowOutOfMemory(*w.platform, condition, "SCODL", place);
+    return ResetPath(w.path, w.memory());
+}
+
+// Makes sure the block exists and, when `grow` says so for the count, adds
+// `step` points to it.
+template <typename GrowthTest>
+uint16_t MakeRoom(ScodlWriter& w, GrowthTest grow, int16_t step, const RoomPlaces& places) {
+    PathBuffer& p = w.path;
+    MemoryBlocks& m = w.memory();
+    if (p.block == 0) {
+        p.Capacity = kFirstCapacity;
+        p.block = m.GlobalAlloc(GMEM_MOVEABLE, kFirstCapacity * 4);
+        if (p.block == 0) return OutOfMemory(w, ConditionAlloc, places.alloc);
+        p.points = static_cast<PathPoint*>(m.GlobalLock(p.block));
+        if (p.points == nullptr) return OutOfMemory(w, ConditionLock, places.lock);
+        p.Count = 0;
+    }
+    if (grow(p)) {
+        m.GlobalUnlock(p.block);
+        p.points = nullptr;
+        const int32_t capacity = int32_t{p.Capacity} + step;
+        // Too large a block fails like a refused allocation; the old block
+        // stays valid until the reset frees it.
+        if (capacity * 4 > kLargestPathBytes ||
+            m.GlobalReAlloc(p.block, static_cast<uint32_t>(capacity * 4), GMEM_MOVEABLE) == 0)
+            return OutOfMemory(w, ConditionAlloc, places.grow);
+        p.Capacity = static_cast<int16_t>(capacity);
+        p.points = static_cast<PathPoint*>(m.GlobalLock(p.block));
+        if (p.points == nullptr) return OutOfMemory(w, ConditionLock, places.relock);
+    }
+    return 1;
+}
+
+// One coordinate of the curve at parameter k / 32.
+int16_t CurveAt(int k, int16_t c0, int16_t c1, int16_t c2, int16_t c3) {
+    const int32_t sum = int32_t{c0} * CubeWeights[32 - k] + int32_t{c1} * MixWeights[32 - k] +
+                        int32_t{c2} * MixWeights[k] + int32_t{c3} * CubeWeights[k];
+    return static_cast<int16_t>(sum / 32768); // always fits: the weights add up to 32,768
+}
+
+int16_t WithLowBit(int16_t v, bool set) {
+    const uint16_t bits = static_cast<uint16_t>(v);
+    return static_cast<int16_t>(set ? bits | 1u : bits & ~1u);
+}
+
+} // namespace
+
+uint16_t MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
+    w.path.Count = 0;
+    w.path.CurrentPoint = PathPoint{x, y};
+    return 1;
+}
+
+uint16_t LineTo(ScodlWriter& w, int16_t x, int16_t y) {
+    auto growth = [](const PathBuffer& p) { return p.Capacity - 5 < p.Count; };
+    if (!MakeRoom(w, growth, 100, kLinePlaces)) return 0;
+    PathBuffer& p = w.path;
+    if (p.Count == 0) p.points[p.Count++] = p.CurrentPoint;
+    p.points[p.Count++] = PathPoint{x, y};
+    p.CurrentPoint = PathPoint{x, y};
+    return 1;
+}
+
+uint16_t CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                 int16_t y3) {
+    auto growth = [](const PathBuffer& p) { return p.Count + 15 > p.Capacity; };
+    if (!MakeRoom(w, growth, 10, kCurvePlaces)) return 0;
+    PathBuffer& p = w.path;
+    const PathPoint start = p.CurrentPoint;
+    // Curve points carry a mark: the lowest bit of x set, of y clear, and
+    // the lowest bit of the last point's y set.
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const int k = 32 * i / 9;
+        p.points[p.Count++] = PathPoint{WithLowBit(CurveAt(k, start.x, x1, x2, x3), true),
+                                        WithLowBit(CurveAt(k, start.y, y1, y2, y3), false)};
+    }
+    PathPoint& last = p.points[p.Count - 1];
+    last.y = WithLowBit(last.y, true);
+    p.CurrentPoint = PathPoint{x3, y3};
+    return 1;
+}
+
+uint16_t ClosePath(ScodlWriter& w) {
+    PathBuffer& p = w.path;
+    if (p.Count > 0) {
+        const PathPoint first = p.points[0];
+        const PathPoint last = p.points[p.Count - 1];
+        if (last.x != first.x || last.y != first.y) LineTo(w, first.x, first.y);
+    }
+    p.Closed = 1;
+    return 1;
+}
+
+uint16_t PaintPath(ScodlWriter& w) {
+    uint16_t status = 1;
+    if (w.path.block != 0 && w.path.Count >= 2) status = FlushPath(w);
+    ResetPath(w.path, w.memory());
+    return status;
+}
+
+uint16_t FlushPath(ScodlWriter& w) {
+    PathBuffer& p = w.path;
+    if (p.block == 0) return 1;
+    const DrawState& d = w.draw;
+    uint8_t* s = w.out.RecordScratch;
+    uint16_t ok;
+    if (p.Closed && !d.FillOff) {
+        s[0] = Low8(d.OutlineIndex);
+        s[1] = 0;
+        s[2] = Low8(d.FillIndex);
+        ok = WriteRecord(w, OpFilledPolygon, s, 3, nullptr, 0);
+    } else {
+        s[0] = Low8(d.OutlineIndex);
+        ok = WriteRecord(w, OpOutlinePolygon, s, 1, nullptr, 0);
+    }
+    if (!ok) return ResetPath(p, w.memory());
+    p.Closed = 0;
+    for (int16_t i = 0; i < p.Count; ++i)
+        if (!PutPoint(w, p.points[i], i == p.Count - 1 ? 1 : 0)) return 0;
+    return 1;
+}
+
+uint16_t AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height) {
+    const int16_t x0 = Sub16(cx, Div16(width, 2));
+    const int16_t x1 = Add16(x0, width);
+    const int16_t y0 = Sub16(cy, Div16(height, 2));
+    const int16_t y1 = Add16(y0, height);
+    // A pending path is written first, as a record of its own. A failing
+    // step has shown its message and reset the path; the rectangle goes on.
+    PaintPath(w);
+    MoveTo(w, x0, y0);
+    LineTo(w, x0, y1);
+    LineTo(w, x1, y1);
+    LineTo(w, x1, y0);
+    ClosePath(w);
+    PaintPath(w);
+    return 1;
+}
+
+uint16_t AddEllipse(ScodlWriter&) {
+    return 1;
+}
 
 uint16_t ResetPath(PathBuffer& path, MemoryBlocks& memory) {
     if (path.points != nullptr) {

@@ -15,7 +15,9 @@ void ReportWriteError(ScodlWriter& w) {
     ShowFileError(*w.platform, FileErrorWriting, "SCODL");
 }
 
-bool OutputFailed(ScodlWriter& w) { return w.out.stream.Failed(); }
+bool OutputFailed(ScodlWriter& w) {
+    return w.out.stream.Failed();
+}
 
 uint16_t PutByte(ScodlWriter& w, uint8_t b) {
     if (w.out.stream.Put(b)) return 1;

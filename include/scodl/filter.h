@@ -15,7 +15,7 @@ extern "C" {
 #define SCODL_REQUEST_ASK_WORD 16     /* data: a 16-bit word, set to 1 */
 #define SCODL_REQUEST_PROGRESS 0x2000 /* data: uint16_t percent read; return 0 to stop */
 
-typedef uint16_t (*HostCallback)(uint16_t request, void *data);
+typedef uint16_t (*HostCallback)(uint16_t request, void* data);
 
 /* Unload; does nothing. */
 void WEP(int16_t exit_code);
@@ -23,7 +23,7 @@ void WEP(int16_t exit_code);
 uint16_t ___EXPORTEDSTUB(void);
 /* Stores the answer to `code` at the start of `buffer` (strings with their NUL,
  * numbers little-endian); 1 for a known code, 0 otherwise. */
-uint16_t FILTERINFORMATION(uint16_t code, void *buffer);
+uint16_t FILTERINFORMATION(uint16_t code, void* buffer);
 /* Stores the callback and asks it requests 3 and 16; returns 1. */
 uint16_t FILTERINITIALIZE(HostCallback callback);
 /* Converts the metafile on input_fd (from its position to its end) into a SCODL

@@ -12,21 +12,24 @@ struct Rgb {
 };
 
 // A 6-bit level of the display's palette widened to 8 bits.
-constexpr uint8_t Widen(int v) { return static_cast<uint8_t>(v * 4 + v / 16); }
+constexpr uint8_t Widen(int v) {
+    return static_cast<uint8_t>(v * 4 + v / 16);
+}
 
 constexpr Rgb kFirstSixteen[16] = {
-    {0, 0, 0},     {0, 0, 170},   {0, 170, 0},   {0, 170, 170}, {170, 0, 0},    {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255}, {85, 255, 85},  {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
-constexpr uint8_t kGreys[16] = {255, 20, 32, 44, 56, 69, 81, 97, 113, 130, 146, 162, 182, 203, 227, 255};
+constexpr uint8_t kGreys[16] = {255, 20,  32,  44,  56,  69,  81,  97,
+                                113, 130, 146, 162, 182, 203, 227, 255};
 
 // The five levels lo, m1, m2, m3, hi of each group of 24 hues.
 constexpr uint8_t kGroupLevels[9][5] = {
-    {0, 65, 125, 190, 255},  {125, 158, 190, 223, 255}, {182, 199, 219, 235, 255},
-    {0, 28, 56, 85, 113},    {56, 69, 85, 97, 113},     {81, 89, 97, 105, 113},
-    {0, 16, 32, 48, 65},     {32, 40, 48, 56, 65},      {44, 48, 52, 60, 65},
+    {0, 65, 125, 190, 255}, {125, 158, 190, 223, 255}, {182, 199, 219, 235, 255},
+    {0, 28, 56, 85, 113},   {56, 69, 85, 97, 113},     {81, 89, 97, 105, 113},
+    {0, 16, 32, 48, 65},    {32, 40, 48, 56, 65},      {44, 48, 52, 60, 65},
 };
 
 // Which level each component takes at hue position h: 0 = lo ... 4 = hi.
@@ -43,17 +46,22 @@ constexpr ColourTable BuildInitialTable() {
         t.planes[ColourEntries + i] = c.g;
         t.planes[2 * ColourEntries + i] = c.b;
     };
-    for (int i = 0; i < 16; ++i) set(i, kFirstSixteen[i]);
-    for (int i = 0; i < 16; ++i) set(16 + i, Rgb{kGreys[i], kGreys[i], kGreys[i]});
+    for (int i = 0; i < 16; ++i)
+        set(i, kFirstSixteen[i]);
+    for (int i = 0; i < 16; ++i)
+        set(16 + i, Rgb{kGreys[i], kGreys[i], kGreys[i]});
     for (int g = 0; g < 9; ++g) {
         for (int h = 0; h < 24; ++h) {
             const uint8_t* lv = kGroupLevels[g];
-            set(32 + 24 * g + h, Rgb{lv[kHueLevels[h][0]], lv[kHueLevels[h][1]], lv[kHueLevels[h][2]]});
+            set(32 + 24 * g + h,
+                Rgb{lv[kHueLevels[h][0]], lv[kHueLevels[h][1]], lv[kHueLevels[h][2]]});
         }
     }
     set(96, Rgb{182, 223, 182}); // the one entry that leaves the pattern
-    for (int i = 248; i < ColourEntries; ++i) set(i, Rgb{0, 0, 0});
-    for (uint16_t& u : t.used) u = 0;
+    for (int i = 248; i < ColourEntries; ++i)
+        set(i, Rgb{0, 0, 0});
+    for (uint16_t& u : t.used)
+        u = 0;
     return t;
 }
 
@@ -70,11 +78,15 @@ constexpr uint8_t Component(int16_t ink, int16_t black) {
     return static_cast<uint8_t>(255 - Low8(sum));
 }
 
-constexpr int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
+constexpr int AbsDiff(int a, int b) {
+    return a > b ? a - b : b - a;
+}
 
 } // namespace
 
-ColourTable InitialColourTable() { return kInitialTable; }
+ColourTable InitialColourTable() {
+    return kInitialTable;
+}
 
 uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) {
     const uint8_t r = Component(c, k);

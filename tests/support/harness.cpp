@@ -45,7 +45,9 @@ std::string ReadAll(int fd) {
 }
 
 namespace {
-bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+bool IsOpen(int fd) {
+    return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
 } // namespace
 
 Conversion Convert(Library& lib, const std::string& metafile) {
@@ -79,7 +81,8 @@ Conversion ConvertFresh(const std::string& metafile) {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values) s.push_back(static_cast<char>(static_cast<uint8_t>(v)));
+    for (int v : values)
+        s.push_back(static_cast<char>(static_cast<uint8_t>(v)));
     return s;
 }
 

@@ -50,10 +50,10 @@ std::string ReadAll(int fd);
 
 struct Conversion {
     uint16_t result = 0;
-    std::string output;         // the SCODL bytes
-    std::vector<Box> boxes;     // the message boxes shown
+    std::string output;     // the SCODL bytes
+    std::vector<Box> boxes; // the message boxes shown
     std::vector<uint16_t> progress;
-    bool inputOpen = false;     // the input descriptor was left open
+    bool inputOpen = false; // the input descriptor was left open
     bool outputOpen = false;
 };
 
