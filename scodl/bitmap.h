@@ -16,6 +16,12 @@ struct HexRowReader {
 
 struct ScodlWriter;
 
+// Fills PaletteMap with the colour table index of each of the 256 palette
+// entries (red, green, blue triples).
+void MapPalette(ScodlWriter& w, const uint8_t* palette);
+// Writes one row of pixel values as units of (count, colour index); 0 when
+// a write failed or the row has no bytes.
+uint16_t PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits);
 uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16_t left,
                      int16_t top, int16_t third, int16_t fourth, int16_t width, int16_t height,
                      int16_t packed, const uint8_t* palette);

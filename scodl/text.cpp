@@ -1,21 +1,123 @@
 #include "text.h"
 
+#include <cmath>
+
 #include "writer.h"
 
 namespace scodl {
 
-uint16_t WriteText(ScodlWriter&, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                   int16_t, const char*) {
-    return 1;
+namespace {
+
+// The double nearest to 3.1415927 / 180.
+constexpr double kRadiansPerDegree = 0.01745329277777778;
+constexpr long double kUnitVector = 32766.0L;
+// The arctangent is not taken for a baseline shorter than this in both
+// directions: the single-precision value of 1e-8.
+constexpr double kSmallest = static_cast<double>(1e-8f);
+
+struct CodeBytes {
+    uint8_t a, b;
+};
+// Code bytes of the text attribute record for attribute codes 0 to 4; any
+// other code takes those of code 0.
+constexpr CodeBytes kAttributeCodes[5] = {{2, 26}, {2, 26}, {4, 27}, {8, 28}, {2, 26}};
+
+void PutWord(uint8_t* at, int32_t v) {
+    at[0] = High8(v);
+    at[1] = Low8(v);
 }
 
-uint16_t WriteBaselineText(ScodlWriter&, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                           int16_t, int16_t, const char*) {
-    return 1;
+// The low 16 bits of a value scaled by ScaleFactor, without clamp or flag.
+int16_t Scaled(const ScodlWriter& w, int16_t v) {
+    return Wrap16(ScaleValue(w.ScaleFactor, v));
 }
 
-uint16_t WriteChar(ScodlWriter&, int16_t, int16_t, int16_t, int16_t, int16_t) {
-    return 1;
+int32_t UnitComponent(long double v) {
+    return static_cast<int32_t>(v * kUnitVector);
+}
+
+uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second) {
+    uint8_t* s = w.out.RecordScratch;
+    PutWord(s, first);
+    PutWord(s + 2, second);
+    return WriteRecord(w, opcode, s, 4, nullptr, 0);
+}
+
+uint16_t WriteOrientation(ScodlWriter& w, long double radians) {
+    return WriteFour(w, OpTextOrientation, UnitComponent(std::cos(radians)),
+                     UnitComponent(std::sin(radians)));
+}
+
+// The byte 255 ends a text string record, so it never stands inside one.
+bool InText(char c) {
+    return static_cast<uint8_t>(c) != TextStringEnd;
+}
+
+int16_t TextLength(const char* text) {
+    int16_t n = 0;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (InText(*c)) ++n;
+    return n;
+}
+
+uint16_t WriteString(ScodlWriter& w, const char* text) {
+    if (!PutByte(w, OpTextString)) return 0;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (InText(*c) && !PutByte(w, static_cast<uint8_t>(*c))) return 0;
+    return PutByte(w, TextStringEnd);
+}
+
+uint16_t Fail(ScodlWriter& w) {
+    return ResetPath(w.path, w.memory());
+}
+
+} // namespace
+
+uint16_t WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle, int16_t code,
+                   int16_t attrsize, int16_t seventh, int16_t eighth, const char* text) {
+    (void)seventh, (void)eighth;
+    // Only whole degrees take effect.
+    const int16_t degrees = Div16(angle, 10);
+    if (!WriteOrientation(w, static_cast<long double>(degrees) * kRadiansPerDegree)) return Fail(w);
+
+    const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
+    const int16_t a = Scaled(w, attrsize);
+    uint8_t* s = w.out.RecordScratch;
+    s[0] = bytes.a;
+    s[1] = bytes.b;
+    PutWord(s + 2, Div32(int32_t{a} * 32766, 100));
+    if (!WriteRecord(w, OpTextAttribute, s, 4, nullptr, 0)) return Fail(w);
+
+    const int16_t width = Scaled(w, size);
+    if (!WriteFour(w, OpCharacterSize, width, width)) return Fail(w);
+    if (!WriteFour(w, OpTextPosition, Scaled(w, x), Scaled(w, y))) return Fail(w);
+    return WriteString(w, text);
+}
+
+uint16_t WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                           int16_t fifth, int16_t y3, int16_t seventh, int16_t eighth,
+                           const char* text) {
+    (void)fifth, (void)seventh, (void)eighth;
+    const int16_t length = TextLength(text);
+    const int16_t dx = Sub16(x2, x1);
+    // An empty text has no spacing rather than a division by zero.
+    const int16_t spacing = length == 0 ? 0 : Div16(dx, length);
+    const int16_t height = Scaled(w, Sub16(y3, y1));
+    const int16_t width = Scaled(w, spacing);
+    // The run is never negative: a difference of -32,768 is 32,768 long.
+    const double run = std::fabs(static_cast<double>(dx));
+    const double rise = static_cast<double>(width < 0 ? Sub16(y1, y2) : Sub16(y2, y1));
+    if (!WriteOrientation(w, static_cast<long double>(TextAngle(rise, run)))) return Fail(w);
+    if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return Fail(w);
+    if (!WriteFour(w, OpCharacterSize, width, height)) return Fail(w);
+    if (!WriteFour(w, OpTextPosition, Scaled(w, x1), Scaled(w, y1))) return Fail(w);
+    return WriteString(w, text);
+}
+
+uint16_t WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
+                   int16_t charcode) {
+    const char text[2] = {static_cast<char>(Low8(charcode)), '\0'};
+    return WriteText(w, x, y, size, angle, 1, 0, 0, 0, text);
 }
 
 uint16_t SetFont(ScodlWriter&, const char*, int16_t, int16_t, int16_t) {
@@ -23,7 +125,8 @@ uint16_t SetFont(ScodlWriter&, const char*, int16_t, int16_t, int16_t) {
 }
 
 double TextAngle(double y, double x) {
-    return y == 0.0 && x == 0.0 ? 0.0 : 0.0;
+    if (y > -kSmallest && y < kSmallest && x > -kSmallest && x < kSmallest) return 0.0;
+    return std::atan2(y, x);
 }
 
 } // namespace scodl
