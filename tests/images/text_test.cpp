@@ -87,7 +87,8 @@ TEST(Text, EmptyTextWritesAllFiveRecords) {
 }
 
 TEST(Text, TextIsTheBytesUpToAZeroWithoutTheEndByte) {
-    EXPECT_EQ(Drawing(std::string("@t 0 0 1 0 0 0 0 0 \"A\0B\"\n", 28)).substr(20),
+    const char withZero[] = "@t 0 0 1 0 0 0 0 0 \"A\0B\"\n";
+    EXPECT_EQ(Drawing(std::string(withZero, sizeof withZero - 1)).substr(20),
               Bytes({234, 'A', 255}));
     // A byte 255 would end the record early: it is left out of the text.
     EXPECT_EQ(Drawing("@t 0 0 1 0 0 0 0 0 \"A\xFF"
