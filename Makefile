@@ -1,7 +1,7 @@
 # The two commands of the README; everything else is CMake.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: demo test build clean
+.PHONY: demo test fuzz build clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -17,5 +17,18 @@ test:
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target for FUZZ_SECONDS (default 60), clang only.
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_FUZZ=ON \
+	  -DSCODL_TESTS=OFF -DSCODL_BENCH=OFF -DSCODL_TOOLS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	@for t in build-fuzz/fuzz_*; do \
+	  name=$${t#build-fuzz/fuzz_}; mkdir -p build-fuzz/corpus-$$name build-fuzz/artifacts; \
+	  echo "== $$name"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=build-fuzz/artifacts/ \
+	    build-fuzz/corpus-$$name fuzz/corpus/$$name || exit 1; \
+	done
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz

@@ -1,0 +1,12 @@
+# The fuzz targets as ordinary tests: each replays its corpus and the
+# crash inputs kept as regressions.
+set(SCODL_FUZZ_TARGETS convert lexer)
+foreach(target ${SCODL_FUZZ_TARGETS})
+  add_executable(replay_${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/fuzz_check.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(replay_${target} PRIVATE scodlfilter_static ${SCODL_FUZZ_LIBS})
+  target_include_directories(replay_${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  add_test(NAME fuzz_replay_${target}
+    COMMAND replay_${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${target}
+      ${CMAKE_SOURCE_DIR}/tests/crashes/${target})
+endforeach()
