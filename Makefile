@@ -22,7 +22,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_FUZZ=ON \
 	  -DSCODL_TESTS=OFF -DSCODL_BENCH=OFF -DSCODL_TOOLS=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_lexer
 	@for t in build-fuzz/fuzz_*; do \
 	  name=$${t#build-fuzz/fuzz_}; mkdir -p build-fuzz/corpus-$$name build-fuzz/artifacts; \
 	  echo "== $$name"; \
