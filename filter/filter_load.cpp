@@ -79,6 +79,7 @@ uint16_t FilterInitialize(FilterLoad& f, const HostLink& host) {
 }
 
 uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd) {
+    f.finished = false;
     if (!OpenOutput(f.writer, output_fd)) return 0;
     ProgressLink progress;
     if (f.host.Stored()) progress = ProgressLink{ReportProgress, &f.host};
@@ -88,6 +89,7 @@ uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd) {
         AbandonOutput(f.writer);
         return 0;
     }
+    f.finished = true;
     return FinishImage(f.writer);
 }
 

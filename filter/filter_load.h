@@ -33,6 +33,9 @@ struct FilterLoad {
     HostLink host;
     MetafileReader reader;
     ScodlWriter writer;
+    // The last conversion ran to its finishing writes, which close both
+    // descriptors whatever their outcome.
+    bool finished = false;
 };
 
 constexpr uint16_t RequestAskByte = 3;

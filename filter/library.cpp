@@ -26,6 +26,10 @@ uint16_t Library::Process(int input_fd, int output_fd) {
     return FilterProcess(*load_, input_fd, output_fd);
 }
 
+bool Library::DescriptorsClosed() const {
+    return load_->finished;
+}
+
 uint16_t Library::Shutdown() {
     return 1;
 }

@@ -28,6 +28,10 @@ class Library {
     uint16_t Initialize(HostCallback callback);
     uint16_t Initialize(HostProc proc, void* ctx);
     uint16_t Process(int input_fd, int output_fd);
+    // Whether the last Process closed both descriptors: always after a
+    // success, and after a failure in the finishing writes; a conversion
+    // that failed before leaves both with the caller.
+    bool DescriptorsClosed() const;
     uint16_t Shutdown();
 
     // The sink for this load's message boxes; null restores the default.

@@ -1,0 +1,58 @@
+#include "info.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "scodl/library.hpp"
+
+namespace scodl::tool {
+
+namespace {
+
+struct Answer {
+    uint16_t code;
+    const char* label;
+    int bytes; // 0: a string
+};
+
+constexpr Answer kAnswers[] = {
+    {0, "name", 0},  {1, "value", 2},  {2, "version", 0}, {3, "value", 2},  {4, "copyright", 0},
+    {5, "maker", 0}, {17, "value", 4}, {18, "value", 4},  {19, "value", 4},
+};
+
+std::string Text(Library& lib, uint16_t code) {
+    char buf[128] = "";
+    lib.Information(code, buf);
+    return buf;
+}
+
+int PrintInfo() {
+    Library lib;
+    for (const Answer& a : kAnswers) {
+        unsigned char buf[128] = {};
+        if (!lib.Information(a.code, buf)) continue;
+        if (a.bytes == 0) {
+            std::printf("%2u  %-10s %s\n", a.code, a.label, reinterpret_cast<char*>(buf));
+            continue;
+        }
+        uint32_t v = 0;
+        for (int i = a.bytes - 1; i >= 0; --i)
+            v = (v << 8) | buf[i]; // stored little-endian
+        std::printf("%2u  %-10s %u (0x%0*X)\n", a.code, a.label, v, 2 * a.bytes, v);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string FilterNameAndVersion() {
+    Library lib;
+    return Text(lib, 0) + ", " + Text(lib, 2);
+}
+
+void AddInfoCommand(CLI::App& app, int* exitCode) {
+    CLI::App* cmd = app.add_subcommand("info", "Print every answer of FILTERINFORMATION");
+    cmd->callback([exitCode] { *exitCode = PrintInfo(); });
+}
+
+} // namespace scodl::tool

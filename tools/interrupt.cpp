@@ -1,0 +1,31 @@
+#include "interrupt.h"
+
+#include <csignal>
+
+namespace scodl::tool {
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signo) {
+    g_signal = signo;
+}
+
+} // namespace
+
+void InstallInterruptHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    // A second signal ends the process at once, for a read that never returns.
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int Interrupted() {
+    return g_signal;
+}
+
+} // namespace scodl::tool

@@ -1,0 +1,176 @@
+#include "output_target.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace scodl::tool {
+
+namespace {
+
+std::string Reason(const std::string& what, const std::string& path) {
+    return what + " '" + path + "': " + std::strerror(errno);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+OutputTarget::~OutputTarget() {
+    Discard(false);
+}
+
+void OutputTarget::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (ownCopyTo_ && copyTo_ >= 0) ::close(copyTo_);
+    copyTo_ = -1;
+    ownCopyTo_ = false;
+}
+
+bool OutputTarget::MakeTemporary(const std::string& folder, const std::string& stem,
+                                 std::string& error) {
+    // mkostemp makes the name unpredictable and the file exclusively ours.
+    std::string pattern = folder + "/." + stem + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error = Reason("cannot create a file in", folder);
+        return false;
+    }
+    temp_ = name.data();
+    return true;
+}
+
+bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_t newFileMode,
+                        std::string& error) {
+    path_ = path;
+    mode_ = newFileMode;
+    if (path == "-") {
+        const char* tmp = std::getenv("TMPDIR");
+        kind_ = Kind::Copy;
+        copyTo_ = STDOUT_FILENO;
+        return MakeTemporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "scodl", error);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino) {
+            error = "output '" + path + "' is the input file";
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            error = "output '" + path + "' is a directory";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a FIFO is written, never replaced.
+            int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                error = Reason("cannot open", path);
+                return false;
+            }
+            if (::lseek(fd, 0, SEEK_CUR) >= 0) {
+                kind_ = Kind::Direct;
+                fd_ = fd;
+                return true;
+            }
+            const char* tmp = std::getenv("TMPDIR");
+            kind_ = Kind::Copy;
+            copyTo_ = fd;
+            ownCopyTo_ = true;
+            return MakeTemporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "scodl", error);
+        }
+        mode_ = st.st_mode & 07777; // a replaced file keeps its permissions
+    } else if (errno != ENOENT) {
+        error = Reason("cannot open", path);
+        return false;
+    }
+    kind_ = Kind::Replace;
+    return MakeTemporary(FolderOf(path), NameOf(path), error);
+}
+
+bool OutputTarget::CopyOut(std::string& error) {
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Reason("cannot read back", temp_);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(copyTo_, buf, static_cast<size_t>(n))) {
+            error = Reason("cannot write", path_ == "-" ? "standard output" : path_);
+            return false;
+        }
+        at += n;
+    }
+}
+
+bool OutputTarget::Commit(std::string& error) {
+    bool ok = true;
+    switch (kind_) {
+    case Kind::Replace:
+        if (::fsync(fd_) != 0 || ::fchmod(fd_, mode_) != 0 ||
+            ::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error = Reason("cannot write", path_);
+            ok = false;
+        } else {
+            temp_.clear();
+        }
+        break;
+    case Kind::Copy:
+        ok = CopyOut(error);
+        break;
+    case Kind::Direct:
+    case Kind::None:
+        break;
+    }
+    Discard(false);
+    return ok;
+}
+
+void OutputTarget::Discard(bool keepPartial) {
+    if (keepPartial && !temp_.empty()) {
+        std::string ignored;
+        if (kind_ == Kind::Replace) {
+            if (::fchmod(fd_, mode_) == 0 && ::rename(temp_.c_str(), path_.c_str()) == 0)
+                temp_.clear();
+        } else if (kind_ == Kind::Copy) {
+            CopyOut(ignored);
+        }
+    }
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    Close();
+    kind_ = Kind::None;
+}
+
+} // namespace scodl::tool

@@ -1,0 +1,50 @@
+// Where a conversion's bytes go. A regular file (or a new one) is written to
+// a temporary file beside it and renamed into place on success; a device is
+// written in place; an output that can't seek (standard output, a FIFO) gets
+// the finished file copied into it from a temporary file.
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace scodl::tool {
+
+class OutputTarget {
+  public:
+    OutputTarget() = default;
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+    ~OutputTarget();
+
+    // path "-" is standard output. `input` (may be null) is the input's
+    // status, so that an output that is the input is refused. On failure
+    // returns false with a one-line reason in `error`.
+    bool Open(const std::string& path, const struct stat* input, mode_t newFileMode,
+              std::string& error);
+
+    // The descriptor the filter writes; the target keeps its own.
+    int Descriptor() const { return fd_; }
+
+    // After a conversion that succeeded: puts the file in place.
+    bool Commit(std::string& error);
+    // After a failed or interrupted conversion: removes the temporary file,
+    // or with keepPartial puts the incomplete file in place.
+    void Discard(bool keepPartial);
+
+  private:
+    enum class Kind { None, Replace, Direct, Copy };
+    bool MakeTemporary(const std::string& folder, const std::string& stem, std::string& error);
+    bool CopyOut(std::string& error);
+    void Close();
+
+    Kind kind_ = Kind::None;
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    int copyTo_ = -1;
+    bool ownCopyTo_ = false;
+    mode_t mode_ = 0644;
+};
+
+} // namespace scodl::tool
