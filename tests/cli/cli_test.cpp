@@ -1,0 +1,184 @@
+// The scodl tool as a user runs it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "run_tool.h"
+#include "support/harness.h"
+
+namespace scodl::test {
+namespace {
+
+const std::string kHeaderOnly = "{ @TavixMF 0 -1000 1000 1000 -1000 }\n";
+const std::string kWithFill = "{ @TavixMF 0 -1000 1000 1000 -1000 @uF 10 20 30 40 }\n";
+const std::string kFailing = "@TavixMF 0 -1000 1000 1000 -1000 @b1 0 0 0 0 1 1 0\n";
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return text.find(line + "\n") != std::string::npos;
+}
+
+TEST(Convert, WritesTheDefaultOutputNextToTheInput) {
+    TempFolder dir;
+    WriteFile(dir.File("drawing.mf"), kWithFill);
+    ToolRun r = RunTool({"convert", "-q", dir.File("drawing.mf")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir.File("drawing.scodl")), ConvertFresh(kWithFill).output);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"drawing.mf", "drawing.scodl"}));
+}
+
+TEST(Convert, OutputFileFolderAndStandardStreams) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("b"), kWithFill);
+    EXPECT_EQ(RunTool({"convert", dir.File("a.mf"), "-o", dir.File("x.out")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("x.out")).size(), 779u);
+
+    mkdir(dir.File("out").c_str(), 0755);
+    EXPECT_EQ(RunTool({"convert", "-d", dir.File("out"), dir.File("a.mf"), dir.File("b")}).status,
+              0);
+    EXPECT_EQ(ReadFile(dir.File("out/a.scodl")).size(), 779u);
+    EXPECT_EQ(ReadFile(dir.File("out/b.scodl")), ConvertFresh(kWithFill).output);
+
+    ToolRun piped = RunTool({"convert", "-"}, kWithFill);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ConvertFresh(kWithFill).output);
+}
+
+TEST(Convert, FreshLoadsUnlessStateIsKept) {
+    TempFolder dir;
+    WriteFile(dir.File("one.mf"), kWithFill);
+    WriteFile(dir.File("two.mf"), kHeaderOnly);
+    ASSERT_EQ(RunTool({"convert", dir.File("one.mf"), dir.File("two.mf")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnly).output);
+
+    ASSERT_EQ(RunTool({"convert", "--keep-state", dir.File("one.mf"), dir.File("two.mf")}).status,
+              0);
+    Library lib;
+    Convert(lib, kWithFill);
+    const std::string kept = Convert(lib, kHeaderOnly).output;
+    EXPECT_NE(kept, ConvertFresh(kHeaderOnly).output); // the fill colour carried over
+    EXPECT_EQ(ReadFile(dir.File("two.scodl")), kept);
+
+    ASSERT_EQ(RunTool({"convert", "-j", "4", dir.File("one.mf"), dir.File("two.mf")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnly).output);
+}
+
+TEST(Convert, AFailedConversionKeepsTheExistingOutput) {
+    TempFolder dir;
+    WriteFile(dir.File("bad.mf"), kFailing);
+    WriteFile(dir.File("bad.scodl"), "precious");
+    ToolRun r = RunTool({"convert", dir.File("bad.mf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir.File("bad.scodl")), "precious");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.mf", "bad.scodl"}));
+
+    r = RunTool({"convert", "--keep-partial", dir.File("bad.mf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir.File("bad.scodl")).size(), 777u); // the records before the failure
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.mf", "bad.scodl"}));
+}
+
+TEST(Convert, FilesThatCannotBeOpened) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    mkdir(dir.File("locked").c_str(), 0555);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"convert", dir.File("missing.mf")},
+         "scodl: cannot open '" + dir.File("missing.mf") + "': No such file or directory"},
+        {{"convert", dir.path()}, "scodl: cannot convert '" + dir.path() + "': it is a directory"},
+        {{"convert", dir.File("a.mf"), "-o", dir.File("a.mf")},
+         "scodl: output '" + dir.File("a.mf") + "' is the input file"},
+        {{"convert", dir.File("a.mf"), "-o", dir.path()},
+         "scodl: output '" + dir.path() + "' is a directory"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_TRUE(HasLine(r.err, c.message)) << r.err;
+    }
+    EXPECT_EQ(ReadFile(dir.File("a.mf")), kHeaderOnly);
+    if (geteuid() != 0) { // root writes anywhere
+        ToolRun r = RunTool({"convert", dir.File("a.mf"), "-d", dir.File("locked")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Convert, DevicesAreWrittenInPlace) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    ToolRun full = RunTool({"convert", dir.File("a.mf"), "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(HasLine(full.err, dir.File("a.mf") +
+                                      ": SCODL Export Filter Error: Error writing SCODL file."))
+        << full.err;
+    EXPECT_EQ(RunTool({"convert", dir.File("a.mf"), "-o", "/dev/null"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(Convert, UsageErrors) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {},
+             {"convert"},
+             {"convert", "--no-such-flag", dir.File("a.mf")},
+             {"convert", "-o", dir.File("x"), dir.File("a.mf"), dir.File("a.mf")},
+             {"convert", "--keep-state", "-j", "2", dir.File("a.mf")},
+             {"frobnicate"}}) {
+        EXPECT_EQ(RunTool(args).status, 2) << (args.empty() ? "" : args[0]);
+    }
+}
+
+TEST(Tool, InfoHelpAndVersion) {
+    ToolRun info = RunTool({"info"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("Tavix SCODL Export Filter"), std::string::npos);
+    EXPECT_NE(info.out.find("Version 3.00 Rev B"), std::string::npos);
+    EXPECT_NE(info.out.find("32770 (0x8002)"), std::string::npos);
+    ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("3.0.0"), std::string::npos);
+    EXPECT_EQ(RunTool({"--help"}).status, 0);
+    ToolRun help = RunTool({"convert", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--keep-state"), std::string::npos);
+}
+
+// An interrupt ends the conversion, leaves the existing output as it was and
+// no temporary file behind.
+TEST(Convert, AnInterruptLeavesNoTrace) {
+    TempFolder dir;
+    std::string big = "@TavixMF 0 -1000 1000 1000 -1000\n";
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "@m 0 0 @l 10 10 @l 20 5 @p\n";
+    while (big.size() < 60u * 1024 * 1024)
+        big += lines;
+    WriteFile(dir.File("big.mf"), big);
+    WriteFile(dir.File("big.scodl"), "precious");
+    for (int sig : {SIGINT, SIGTERM}) {
+        pid_t pid = StartTool({"convert", "-q", dir.File("big.mf")});
+        ASSERT_GT(pid, 0);
+        // Wait until the temporary file is there: the conversion is under way.
+        for (int i = 0; i < 2000 && dir.Names().size() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(dir.Names().size(), 3u) << "the conversion did not start";
+        kill(pid, sig);
+        EXPECT_EQ(WaitTool(pid), 128 + sig);
+        EXPECT_EQ(ReadFile(dir.File("big.scodl")), "precious");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.mf", "big.scodl"}));
+    }
+}
+
+} // namespace
+} // namespace scodl::test

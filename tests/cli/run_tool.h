@@ -1,0 +1,39 @@
+// Runs the scodl tool with an argument vector (no shell), feeding standard
+// input and collecting standard output, standard error and the exit status.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace scodl::test {
+
+struct ToolRun {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "");
+
+// Starts the tool without waiting, its output discarded; for interrupt tests.
+pid_t StartTool(const std::vector<std::string>& args);
+int WaitTool(pid_t pid);
+
+// A fresh folder under /tmp, removed with everything in it at destruction.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> Names() const;
+
+  private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+} // namespace scodl::test
