@@ -36,9 +36,9 @@ uint16_t FinishImage(ScodlWriter& w) {
 
 void AbandonOutput(ScodlWriter& w) {
     ResetPath(w.path, w.memory());
-    // The conversion has failed already; a write-out failure here has
-    // nothing left to change.
-    w.out.stream.Release();
+    // A write-out that fails here is still a write failure the user hears of,
+    // unless this conversion showed it already.
+    if (!w.out.stream.Release()) ReportWriteError(w);
 }
 
 } // namespace scodl

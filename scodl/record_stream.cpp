@@ -32,7 +32,8 @@ uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int
         ReportWriteError(w);
         return 0;
     }
-    int64_t total = int64_t{length} + int64_t{extraLength};
+    // The total is a signed 32-bit sum; one that wraps is too large.
+    const int32_t total = Wrap32(int64_t{length} + int64_t{extraLength});
     if (total < 0) {
         ShowFilterError(*w.platform, 104);
         return 0;

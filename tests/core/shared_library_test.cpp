@@ -1,0 +1,205 @@
+// The loadable filter driven as a host drives it: loaded with dlopen, called
+// through its six C entry points, on real files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core_support.h"
+#include "scodl/filter.h"
+#include "support/harness.h"
+
+namespace scodl::test {
+namespace {
+
+const char kLibrary[] = SCODL_BUILD_DIR "/libscodlfilter.so";
+const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
+
+using InformationFn = uint16_t (*)(uint16_t, void*);
+using InitializeFn = uint16_t (*)(HostCallback);
+using ProcessFn = uint16_t (*)(int, int);
+using NoArgumentFn = uint16_t (*)();
+using WepFn = void (*)(int16_t);
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The names of the symbols the library defines for others to bind to.
+std::set<std::string> DefinedDynamicSymbols(const std::string& bytes) {
+    std::set<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+    const char* base = bytes.data();
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, base, sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+        return names;
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    for (size_t i = 0; i < sections.size(); ++i)
+        std::memcpy(&sections[i], base + eh.e_shoff + i * eh.e_shentsize, sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr& strings = sections.at(s.sh_link);
+        for (size_t off = s.sh_entsize; off + sizeof(Elf64_Sym) <= s.sh_size; off += s.sh_entsize) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, base + s.sh_offset + off, sizeof sym);
+            const int bind = ELF64_ST_BIND(sym.st_info);
+            if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
+            names.insert(base + strings.sh_offset + sym.st_name);
+        }
+    }
+    return names;
+}
+
+TEST(SharedLibrary, ExportsExactlyTheSixEntryPoints) {
+    const std::string bytes = FileBytes(kLibrary);
+    ASSERT_FALSE(bytes.empty()) << kLibrary << " is not built";
+    EXPECT_EQ(DefinedDynamicSymbols(bytes),
+              (std::set<std::string>{"WEP", "___EXPORTEDSTUB", "FILTERINFORMATION",
+                                     "FILTERINITIALIZE", "FILTERPROCESS", "FILTERSHUTDOWN"}));
+
+    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char* name : {"WEP", "___EXPORTEDSTUB", "FILTERINFORMATION", "FILTERINITIALIZE",
+                             "FILTERPROCESS", "FILTERSHUTDOWN"})
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"_ZN5scodl10FindColourERNS_11ColourTableEssss",
+                             "_ZN5scodl11NextCommandERNS_11InputStreamE", "FindColour"})
+        EXPECT_EQ(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
+// The host's side of the protocol: it records every request and answers
+// progress reports from a list, then with 1.
+struct CHost {
+    std::vector<uint16_t> requests;
+    std::vector<uint16_t> progress;
+    std::vector<uint16_t> answers;
+};
+CHost* theHost = nullptr;
+
+uint16_t HostProcedure(uint16_t request, void* data) {
+    theHost->requests.push_back(request);
+    if (request != SCODL_REQUEST_PROGRESS) return 1;
+    theHost->progress.push_back(*static_cast<uint16_t*>(data));
+    const size_t n = theHost->progress.size();
+    return n <= theHost->answers.size() ? theHost->answers[n - 1] : 1;
+}
+
+class TempFolder {
+  public:
+    TempFolder() {
+        char name[] = "/tmp/scodl-core-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~TempFolder() {
+        for (const std::string& f : files_)
+            unlink(f.c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    // A file holding `bytes`, opened for reading and writing at offset `at`.
+    int File(const std::string& name, const std::string& bytes, off_t at = 0) {
+        const std::string p = Path(name);
+        files_.push_back(p);
+        int fd = open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return -1;
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
+        lseek(fd, at, SEEK_SET);
+        return fd;
+    }
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    bool Made() const { return !path_.empty(); }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+// One load of the library for the whole sequence: its state (the colour
+// table, the fill colour index, the stored callback) carries from call to
+// call, so the steps depend on their order.
+TEST(SharedLibrary, OneLoadServesAHostFromFirstCallToShutdown) {
+    TempFolder dir;
+    ASSERT_TRUE(dir.Made());
+    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto information = reinterpret_cast<InformationFn>(dlsym(lib, "FILTERINFORMATION"));
+    auto initialize = reinterpret_cast<InitializeFn>(dlsym(lib, "FILTERINITIALIZE"));
+    auto process = reinterpret_cast<ProcessFn>(dlsym(lib, "FILTERPROCESS"));
+    auto shutdown = reinterpret_cast<NoArgumentFn>(dlsym(lib, "FILTERSHUTDOWN"));
+    auto stub = reinterpret_cast<NoArgumentFn>(dlsym(lib, "___EXPORTEDSTUB"));
+    auto wep = reinterpret_cast<WepFn>(dlsym(lib, "WEP"));
+    ASSERT_TRUE(information && initialize && process && shutdown && stub && wep);
+
+    char name[128] = "";
+    EXPECT_EQ(information(0, name), 1);
+    EXPECT_STREQ(name, "Tavix SCODL Export Filter");
+    EXPECT_EQ(stub(), 0);
+
+    const std::string opening = InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0});
+    {
+        SCOPED_TRACE("header only, before any initialisation");
+        int in = dir.File("header.mf", "{ " + kHeader + "}\n");
+        int out = dir.File("header.scodl", "");
+        EXPECT_EQ(process(in, out), 1);
+        EXPECT_FALSE(IsOpen(in));
+        EXPECT_FALSE(IsOpen(out));
+        const std::string file = FileBytes(dir.Path("header.scodl"));
+        EXPECT_EQ(file.size(), 779u);
+        EXPECT_EQ(file, opening + Bytes({128, 0}));
+    }
+
+    CHost host;
+    theHost = &host;
+    EXPECT_EQ(initialize(&HostProcedure), 1);
+    EXPECT_EQ(host.requests, (std::vector<uint16_t>{3, 16}));
+
+    // A grey that the initial table lacks: it takes entry 254.
+    std::string table = InitialColourTableRecord();
+    table[2 + 254] = table[2 + 256 + 254] = table[2 + 512 + 254] = static_cast<char>(155);
+    {
+        SCOPED_TRACE("output descriptor at offset 100");
+        const std::string before(100, 'x');
+        int in = dir.File("grey.mf", kHeader + "@uF 0 0 0 100\n");
+        int out = dir.File("grey.scodl", before, 100);
+        EXPECT_EQ(process(in, out), 1);
+        EXPECT_FALSE(IsOpen(in));
+        EXPECT_FALSE(IsOpen(out));
+        EXPECT_EQ(FileBytes(dir.Path("grey.scodl")),
+                  before + table + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0}));
+        EXPECT_EQ(host.progress.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("the host stops at the first report");
+        host.progress.clear();
+        host.answers = {0};
+        int in = dir.File("stop.mf", kHeader + "@uF 0 255 255 0 @uF 0 0 0 255 @xO\n");
+        int out = dir.File("stop.scodl", "");
+        EXPECT_EQ(process(in, out), 1);
+        EXPECT_EQ(host.progress.size(), 1u);
+        EXPECT_LT(host.progress[0], 100);
+        EXPECT_FALSE(IsOpen(in));
+        EXPECT_FALSE(IsOpen(out));
+        // The fill colour index of the previous file opens this one.
+        EXPECT_EQ(FileBytes(dir.Path("stop.scodl")),
+                  table + Bytes({216, 0, 0, 0, 242, 254, 254, 242, 40, 40, 128, 0}));
+    }
+
+    EXPECT_EQ(shutdown(), 1);
+    wep(0);
+    theHost = nullptr;
+    dlclose(lib);
+}
+
+} // namespace
+} // namespace scodl::test
