@@ -8,8 +8,12 @@ build:
 	cmake --build build -j $(JOBS)
 
 demo: build
+	@mkdir -p build/demo
 	@for f in examples/*.mf; do \
-	  ./build/scodl convert -q "$$f" && echo "converted $$f -> $${f%.mf}.scodl"; \
+	  out=$${f%.mf}.scodl; png=build/demo/$$(basename $${f%.mf}).png; \
+	  ./build/scodl convert -q "$$f" -o "$$out" || exit 1; \
+	  ./build/scodl render "$$out" -o "$$png" || exit 1; \
+	  echo "$$f -> $$out -> $$png"; \
 	done
 
 test:
@@ -22,7 +26,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_FUZZ=ON \
 	  -DSCODL_TESTS=OFF -DSCODL_BENCH=OFF -DSCODL_TOOLS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_lexer
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert fuzz_lexer fuzz_scodl_reader
 	@for t in build-fuzz/fuzz_*; do \
 	  name=$${t#build-fuzz/fuzz_}; mkdir -p build-fuzz/corpus-$$name build-fuzz/artifacts; \
 	  echo "== $$name"; \

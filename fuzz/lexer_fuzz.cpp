@@ -29,13 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (code == scodl::EndOfInput) break;
         switch ((program + step) % 5) {
         case 0:
-            while (scodl::ReadInt(in, &v)) {
-            }
+            while (scodl::ReadInt(in, &v)) {}
             break;
-        case 1: scodl::ReadString(in, text, static_cast<int16_t>(2 + program % 60)); break;
-        case 2: scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + program), 3, 0); break;
-        case 3: scodl::ReadHexBlock(in, block, sizeof block, 1, 1); break;
-        default: scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + step % 768), 0, 1);
+        case 1:
+            scodl::ReadString(in, text, static_cast<int16_t>(2 + program % 60));
+            break;
+        case 2:
+            scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + program), 3, 0);
+            break;
+        case 3:
+            scodl::ReadHexBlock(in, block, sizeof block, 1, 1);
+            break;
+        default:
+            scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + step % 768), 0, 1);
         }
     }
     in.Close();

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "inspect/dump.h"
 
 namespace scodl::test {
 
@@ -67,11 +70,19 @@ Conversion Convert(Library& lib, const std::string& metafile) {
     c.output = ReadAll(keep);
     c.boxes = sink.boxes;
     c.progress = host.progress;
+    // Every file a conversion finishes is well formed.
+    if (c.result == 1) ExpectWellFormed(c.output);
     if (c.inputOpen) close(in);
     if (c.outputOpen) close(out);
     close(keep);
     lib.SetMessageSink(nullptr);
     return c;
+}
+
+void ExpectWellFormed(const std::string& scodl) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(scodl.data());
+    const inspect::Problem p = inspect::CheckRecords(inspect::Bytes(bytes, scodl.size()));
+    EXPECT_EQ(p.fault, inspect::Fault::None) << inspect::FaultLine("output", p);
 }
 
 Conversion ConvertFresh(const std::string& metafile) {

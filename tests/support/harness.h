@@ -60,6 +60,9 @@ struct Conversion {
 // Converts `metafile` with the given load (its sink and host are replaced
 // for the call).
 Conversion Convert(Library& lib, const std::string& metafile);
+// Adds a test failure when the SCODL bytes are not a well-formed file.
+void ExpectWellFormed(const std::string& scodl);
+
 // Converts in a fresh load.
 Conversion ConvertFresh(const std::string& metafile);
 

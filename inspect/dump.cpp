@@ -1,0 +1,279 @@
+#include "dump.h"
+
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "file_bytes.h"
+#include "render_state.h"
+#include "scodl/records.h"
+#include "scodl/scodllut/colour_table.h"
+#include "text_bytes.h"
+
+namespace scodl::inspect {
+
+namespace {
+
+// Fields in the order they are set: offset, opcode and name first.
+using json = nlohmann::ordered_json;
+
+struct Difference {
+    int index;
+    Rgb now;
+    Rgb initial;
+};
+
+std::vector<Difference> DifferingEntries(const ColourTableRecord& t) {
+    static const ColourTable initial = InitialColourTable();
+    std::vector<Difference> out;
+    for (int i = 0; i < ColourEntries; ++i) {
+        const Rgb now{t.planes[i], t.planes[ColourEntries + i], t.planes[2 * ColourEntries + i]};
+        const Rgb was{initial.Red(i), initial.Green(i), initial.Blue(i)};
+        if (now.r != was.r || now.g != was.g || now.b != was.b) out.push_back({i, now, was});
+    }
+    return out;
+}
+
+std::string Hex(Rgb c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+    return buf;
+}
+
+// Text bytes in the listing: printable ASCII as it is, everything else as
+// \xNN, so that the line stays one line and shows every byte.
+std::string Quoted(Bytes text) {
+    std::string s = "\"";
+    for (uint8_t b : text) {
+        if (b >= 0x20 && b < 0x7f && b != '"' && b != '\\') {
+            s.push_back(static_cast<char>(b));
+        } else {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02x", b);
+            s += buf;
+        }
+    }
+    return s + "\"";
+}
+
+const char* LineEndName(uint8_t code) {
+    return code == 3 ? "round" : "flat";
+}
+
+class TextLister {
+  public:
+    TextLister(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
+
+    void List(const Record& r) {
+        fields_.str("");
+        std::visit([this](const auto& body) { Fields(body); }, r.body);
+        const std::string fields = fields_.str();
+        char head[48];
+        std::snprintf(head, sizeof head, fields.empty() ? "%8zu  %3u  %s" : "%8zu  %3u  %-16s  ",
+                      r.offset, r.opcode, RecordName(r.opcode));
+        out_ << head << fields;
+        out_ << '\n';
+        if (const auto* poly = std::get_if<PolygonRecord>(&r.body); poly && verbose_) {
+            for (size_t i = 0; i < poly->Count(); ++i) {
+                const Point p = poly->At(i);
+                char line[80];
+                std::snprintf(line, sizeof line, "%31s[%zu] %d, %d  flag %d\n", "", i, p.x, p.y,
+                              p.last ? 1 : 0);
+                out_ << line;
+            }
+        }
+    }
+
+  private:
+    void Fields(const ColourTableRecord& t) {
+        const std::vector<Difference> diff = DifferingEntries(t);
+        fields_ << diff.size() << (diff.size() == 1 ? " entry differs" : " entries differ")
+                << " from the initial table";
+        for (size_t i = 0; i < diff.size(); ++i)
+            fields_ << (i == 0 ? ": " : ", ") << diff[i].index << ' ' << Hex(diff[i].now);
+    }
+    void Fields(const LineAttributesRecord& la) {
+        fields_ << "line end " << int{la.lineEnd} << " (" << LineEndName(la.lineEnd) << "), width "
+                << la.width;
+    }
+    void Fields(const ColourPairRecord& cp) {
+        fields_ << "outline " << int{cp.outline} << ", fill " << int{cp.fill};
+    }
+    void Fields(const PolygonRecord& p) {
+        fields_ << "outline " << int{p.outline};
+        if (p.filled) fields_ << ", fill " << int{p.fill};
+        fields_ << ", " << p.Count() << (p.Count() == 1 ? " point" : " points");
+    }
+    void Fields(const ImageRectangleRecord& ir) {
+        fields_ << "left " << ir.left << ", right " << ir.right << ", top " << ir.top << ", bottom "
+                << ir.bottom << " (" << (int{ir.right} - ir.left) << " x "
+                << (int{ir.top} - ir.bottom) << ")";
+    }
+    void Fields(const ImageDataRecord& img) {
+        fields_ << img.rows << (img.rows == 1 ? " row, " : " rows, ") << img.width
+                << " pixels wide, " << img.runs << (img.runs == 1 ? " run" : " runs");
+        if (img.uneven) fields_ << ", rows of unequal width";
+    }
+    void Fields(const TextOrientationRecord& o) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "angle %.2f degrees (cos %d, sin %d)", o.Degrees(), o.cosine,
+                      o.sine);
+        fields_ << buf;
+    }
+    void Fields(const TextAttributeRecord& a) {
+        fields_ << "codes " << int{a.codeA} << ", " << int{a.codeB} << ", value " << a.value;
+    }
+    void Fields(const CharacterSizeRecord& cs) {
+        fields_ << "width " << cs.width << ", height " << cs.height;
+    }
+    void Fields(const TextPositionRecord& tp) { fields_ << "x " << tp.x << ", y " << tp.y; }
+    void Fields(const TextStringRecord& ts) {
+        fields_ << Quoted(ts.text) << " (" << ts.text.size()
+                << (ts.text.size() == 1 ? " byte)" : " bytes)");
+    }
+    void Fields(const EndRecord&) {}
+
+    std::ostream& out_;
+    std::ostringstream fields_;
+    bool verbose_;
+};
+
+json RgbJson(Rgb c) {
+    return json::array({c.r, c.g, c.b});
+}
+
+class JsonLister {
+  public:
+    JsonLister(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
+
+    void List(const Record& r) {
+        json j;
+        j["offset"] = r.offset;
+        j["opcode"] = r.opcode;
+        j["name"] = RecordName(r.opcode);
+        std::visit([this, &j](const auto& body) { Fields(j, body); }, r.body);
+        out_ << j.dump() << '\n';
+    }
+
+  private:
+    void Fields(json& j, const ColourTableRecord& t) {
+        json diff = json::array();
+        for (const Difference& d : DifferingEntries(t))
+            diff.push_back(
+                {{"index", d.index}, {"rgb", RgbJson(d.now)}, {"initial", RgbJson(d.initial)}});
+        j["differing_count"] = diff.size();
+        j["differing"] = std::move(diff);
+    }
+    void Fields(json& j, const LineAttributesRecord& la) {
+        j["line_end"] = la.lineEnd;
+        j["width"] = la.width;
+    }
+    void Fields(json& j, const ColourPairRecord& cp) {
+        j["outline"] = cp.outline;
+        j["fill"] = cp.fill;
+    }
+    void Fields(json& j, const PolygonRecord& p) {
+        j["outline"] = p.outline;
+        if (p.filled) j["fill"] = p.fill;
+        j["point_count"] = p.Count();
+        if (!verbose_) return;
+        json points = json::array();
+        for (size_t i = 0; i < p.Count(); ++i) {
+            const Point pt = p.At(i);
+            points.push_back({{"x", pt.x}, {"y", pt.y}, {"flag", pt.last ? 1 : 0}});
+        }
+        j["points"] = std::move(points);
+    }
+    void Fields(json& j, const ImageRectangleRecord& ir) {
+        j["left"] = ir.left;
+        j["right"] = ir.right;
+        j["top"] = ir.top;
+        j["bottom"] = ir.bottom;
+    }
+    void Fields(json& j, const ImageDataRecord& img) {
+        j["rows"] = img.rows;
+        j["width"] = img.width;
+        j["runs"] = img.runs;
+        j["uneven_rows"] = img.uneven;
+    }
+    void Fields(json& j, const TextOrientationRecord& o) {
+        j["cos"] = o.cosine;
+        j["sin"] = o.sine;
+        j["angle_degrees"] = o.Degrees();
+    }
+    void Fields(json& j, const TextAttributeRecord& a) {
+        j["code_a"] = a.codeA;
+        j["code_b"] = a.codeB;
+        j["value"] = a.value;
+    }
+    void Fields(json& j, const CharacterSizeRecord& cs) {
+        j["width"] = cs.width;
+        j["height"] = cs.height;
+    }
+    void Fields(json& j, const TextPositionRecord& tp) {
+        j["x"] = tp.x;
+        j["y"] = tp.y;
+    }
+    void Fields(json& j, const TextStringRecord& ts) {
+        j["text"] = Latin1AsUtf8(ts.text);
+        j["bytes"] = std::vector<uint8_t>(ts.text.begin(), ts.text.end());
+    }
+    void Fields(json&, const EndRecord&) {}
+
+    std::ostream& out_;
+    bool verbose_;
+};
+
+template <typename Lister> Problem ListAll(Bytes bytes, Lister& lister) {
+    Reader reader(bytes);
+    Record r;
+    for (;;) {
+        switch (reader.Next(r)) {
+        case Reader::Step::Record:
+            lister.List(r);
+            break;
+        case Reader::Step::Done:
+            return Problem{};
+        case Reader::Step::Fault:
+            return reader.problem();
+        }
+    }
+}
+
+} // namespace
+
+Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out) {
+    if (options.json) {
+        JsonLister lister(out, options.verbose);
+        return ListAll(bytes, lister);
+    }
+    TextLister lister(out, options.verbose);
+    return ListAll(bytes, lister);
+}
+
+Problem CheckRecords(Bytes bytes) {
+    struct Silent {
+        void List(const Record&) {}
+    } silent;
+    return ListAll(bytes, silent);
+}
+
+int RunDump(const std::string& path, const DumpOptions& options, std::ostream& out,
+            std::ostream& err) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!LoadFile(path, bytes, reason)) {
+        err << "scodl: cannot open '" << path << "': " << reason << '\n';
+        return 2;
+    }
+    const Problem p = options.check ? CheckRecords(bytes) : DumpRecords(bytes, options, out);
+    out.flush();
+    if (p.fault == Fault::None) return 0;
+    err << FaultLine(path, p) << '\n';
+    return 1;
+}
+
+} // namespace scodl::inspect
