@@ -104,8 +104,12 @@ TEST(Convert, FilesThatCannotBeOpened) {
         EXPECT_TRUE(HasLine(r.err, c.message)) << r.err;
     }
     EXPECT_EQ(ReadFile(dir.File("a.mf")), kHeaderOnly);
-    if (geteuid() != 0) { // root writes anywhere
-        ToolRun r = RunTool({"convert", dir.File("a.mf"), "-d", dir.File("locked")});
+    // A folder nobody can create files in, root included.
+    ToolRun r = RunTool({"convert", dir.File("a.mf"), "-d", "/proc"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("scodl: cannot create a file in '/proc'"), std::string::npos) << r.err;
+    if (geteuid() != 0) { // root writes anywhere else
+        r = RunTool({"convert", dir.File("a.mf"), "-d", dir.File("locked")});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("cannot create a file in"), std::string::npos) << r.err;
     }
