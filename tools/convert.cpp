@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "console.h"
+#include "input_file.h"
 #include "interrupt.h"
 #include "output_target.h"
 #include "scodl/library.hpp"
@@ -50,6 +52,9 @@ struct Job {
     std::string input;
     std::string output;
     int status = ExitConverted;
+    bool done = false; // standard input that could not be read
+    // Standard input, opened (and copied) before the conversions start.
+    std::unique_ptr<InputFile> opened;
 };
 
 int Fail(Console& console, const std::string& message, int status) {
@@ -59,39 +64,29 @@ int Fail(Console& console, const std::string& message, int status) {
 
 int ConvertOne(Library& lib, Job& job, const ConvertOptions& o, Console& console, mode_t mode) {
     const std::string& name = job.input;
-    int in;
-    struct stat inStat {};
-    bool haveStat = false;
-    if (name == "-") {
-        in = ::dup(STDIN_FILENO);
-        if (in < 0)
-            return Fail(console, "cannot read standard input: " + std::string(std::strerror(errno)),
-                        ExitUsage);
-        haveStat = ::fstat(in, &inStat) == 0 && S_ISREG(inStat.st_mode);
-    } else {
-        in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return Fail(console, "cannot open '" + name + "': " + std::strerror(errno), ExitUsage);
-        if (::fstat(in, &inStat) != 0 || S_ISDIR(inStat.st_mode)) {
-            ::close(in);
-            return Fail(console, "cannot convert '" + name + "': it is a directory", ExitUsage);
+    std::string error;
+    std::unique_ptr<InputFile> input = std::move(job.opened);
+    if (input == nullptr) {
+        input = std::make_unique<InputFile>();
+        if (!input->Open(name, error)) {
+            if (Interrupted() != 0) return ExitFailed;
+            return Fail(console, error, ExitUsage);
         }
-        haveStat = true;
     }
 
     OutputTarget target;
-    std::string error;
-    if (!target.Open(job.output, haveStat ? &inStat : nullptr, mode, error)) {
-        ::close(in);
+    if (!target.Open(job.output, input->Identity(), mode, error)) {
+        if (Interrupted() != 0) return ExitFailed;
         return Fail(console, error, ExitUsage);
     }
-    // The filter closes what it is given when it finishes; the target keeps
-    // its own descriptor to put the file in place.
-    const int out = ::dup(target.Descriptor());
+    // The filter closes what it is given when it finishes; the input and
+    // the target keep their own descriptors.
+    const int in = ::fcntl(input->Descriptor(), F_DUPFD_CLOEXEC, 0);
+    const int out = in < 0 ? -1 : ::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (out < 0) {
-        ::close(in);
-        return Fail(console, "cannot write '" + job.output + "': " + std::strerror(errno),
-                    ExitUsage);
+        const std::string reason = std::strerror(errno);
+        if (in >= 0) ::close(in);
+        return Fail(console, "cannot convert '" + name + "': " + reason, ExitUsage);
     }
 
     LineSink sink(console, name);
@@ -114,7 +109,8 @@ int ConvertOne(Library& lib, Job& job, const ConvertOptions& o, Console& console
         target.Discard(o.keepPartial);
         return ExitFailed;
     }
-    if (!target.Commit(error)) return Fail(console, error, ExitFailed);
+    if (!target.Commit(error))
+        return Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitFailed);
     return ExitConverted;
 }
 
@@ -165,13 +161,27 @@ int RunConvert(const ConvertOptions& o) {
     Console console(bar);
 
     std::vector<Job> jobs;
-    for (const std::string& input : o.inputs)
-        jobs.push_back(Job{input, o.output.empty() ? DefaultOutput(input, o.folder) : o.output});
+    for (const std::string& input : o.inputs) {
+        Job& job = jobs.emplace_back();
+        job.input = input;
+        job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
+        if (input != "-") continue;
+        // Read here, where an interrupt reaches the read, rather than in a
+        // worker of -j.
+        job.opened = std::make_unique<InputFile>();
+        std::string error;
+        if (!job.opened->Open(input, error)) {
+            job.opened.reset();
+            job.status = Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitUsage);
+            job.done = true;
+        }
+    }
 
     if (o.jobs == 1) {
         Library shared;
         for (Job& job : jobs) {
             if (Interrupted() != 0) break;
+            if (job.done) continue;
             if (o.keepState) {
                 job.status = ConvertOne(shared, job, o, console, mode);
             } else {
@@ -186,6 +196,7 @@ int RunConvert(const ConvertOptions& o) {
         for (size_t t = 0; t < n; ++t) {
             workers.emplace_back([&] {
                 for (size_t i; (i = next++) < jobs.size() && Interrupted() == 0;) {
+                    if (jobs[i].done) continue;
                     Library fresh;
                     jobs[i].status = ConvertOne(fresh, jobs[i], o, console, mode);
                 }
@@ -209,14 +220,26 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
     CLI::App* cmd = app.add_subcommand("convert", "Convert host metafiles to SCODL files");
     cmd->add_option("INPUT", o.inputs, "Metafiles to convert ('-' reads standard input)")
         ->required();
+    // An empty path must not pass for "not given".
+    const CLI::Validator path(
+        [](std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); },
+        "PATH");
     cmd->add_option("-o,--output", o.output,
-                    "Output file for a single input ('-' writes standard output)");
-    cmd->add_option("-d,--directory", o.folder, "Put every output in this folder");
+                    "Output file for a single input ('-' writes standard output)")
+        ->check(path);
+    cmd->add_option("-d,--directory", o.folder, "Put every output in this folder")->check(path);
     cmd->add_flag("--keep-state", o.keepState,
                   "Convert all inputs in one load of the filter, in order (the colour table, "
                   "line end and fill colour carry over)");
     cmd->add_option("-j,--jobs", o.jobs, "Convert this many files at once (fresh loads only)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                const bool digits =
+                    !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+                if (digits && s.find_first_not_of('0') != std::string::npos) return std::string();
+                return std::string("must be 1 or more");
+            },
+            "N"));
     cmd->add_flag("--keep-partial", o.keepPartial,
                   "Leave the incomplete output of a failed conversion at the output path");
     cmd->add_flag("-q,--quiet", o.quiet, "No progress bar");

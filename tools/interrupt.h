@@ -4,6 +4,7 @@
 
 namespace scodl::tool {
 
+// Also ignores SIGPIPE: a write to a reader that went away fails instead.
 void InstallInterruptHandlers();
 // The signal that arrived, or 0.
 int Interrupted();

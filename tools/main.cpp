@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     app.name("scodl");
     app.set_version_flag("--version", "scodl 3.0.0 (" + FilterNameAndVersion() + ")");
     app.require_subcommand(1);
+    // One line, like every other message of the tool.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "scodl: " + std::string(e.what()) + " (scodl --help tells more)\n";
+    });
     int exitCode = 0;
     ConvertOptions convert;
     AddConvertCommand(app, convert, &exitCode);

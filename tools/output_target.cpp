@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "file_io.h"
+
 namespace scodl::tool {
 
 namespace {
@@ -26,17 +28,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 } // namespace
@@ -73,10 +64,10 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
     path_ = path;
     mode_ = newFileMode;
     if (path == "-") {
-        const char* tmp = std::getenv("TMPDIR");
         kind_ = Kind::Copy;
         copyTo_ = STDOUT_FILENO;
-        return MakeTemporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "scodl", error);
+        fd_ = MakeScratchFile(error);
+        return fd_ >= 0;
     }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
@@ -100,11 +91,11 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
                 fd_ = fd;
                 return true;
             }
-            const char* tmp = std::getenv("TMPDIR");
             kind_ = Kind::Copy;
             copyTo_ = fd;
             ownCopyTo_ = true;
-            return MakeTemporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "scodl", error);
+            fd_ = MakeScratchFile(error);
+            return fd_ >= 0;
         }
         mode_ = st.st_mode & 07777; // a replaced file keeps its permissions
     } else if (errno != ENOENT) {
@@ -158,14 +149,11 @@ bool OutputTarget::Commit(std::string& error) {
 }
 
 void OutputTarget::Discard(bool keepPartial) {
-    if (keepPartial && !temp_.empty()) {
+    if (keepPartial && kind_ == Kind::Replace && !temp_.empty()) {
+        if (::fchmod(fd_, mode_) == 0 && ::rename(temp_.c_str(), path_.c_str()) == 0) temp_.clear();
+    } else if (keepPartial && kind_ == Kind::Copy && fd_ >= 0) {
         std::string ignored;
-        if (kind_ == Kind::Replace) {
-            if (::fchmod(fd_, mode_) == 0 && ::rename(temp_.c_str(), path_.c_str()) == 0)
-                temp_.clear();
-        } else if (kind_ == Kind::Copy) {
-            CopyOut(ignored);
-        }
+        CopyOut(ignored);
     }
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();

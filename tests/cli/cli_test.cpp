@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +89,9 @@ TEST(Convert, FilesThatCannotBeOpened) {
     TempFolder dir;
     WriteFile(dir.File("a.mf"), kHeaderOnly);
     mkdir(dir.File("locked").c_str(), 0555);
+    // The same file under other names.
+    link(dir.File("a.mf").c_str(), dir.File("hard.scodl").c_str());
+    symlink(dir.File("a.mf").c_str(), dir.File("soft.scodl").c_str());
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -95,6 +101,10 @@ TEST(Convert, FilesThatCannotBeOpened) {
         {{"convert", dir.path()}, "scodl: cannot convert '" + dir.path() + "': it is a directory"},
         {{"convert", dir.File("a.mf"), "-o", dir.File("a.mf")},
          "scodl: output '" + dir.File("a.mf") + "' is the input file"},
+        {{"convert", dir.File("a.mf"), "-o", dir.File("hard.scodl")},
+         "scodl: output '" + dir.File("hard.scodl") + "' is the input file"},
+        {{"convert", dir.File("a.mf"), "-o", dir.File("soft.scodl")},
+         "scodl: output '" + dir.File("soft.scodl") + "' is the input file"},
         {{"convert", dir.File("a.mf"), "-o", dir.path()},
          "scodl: output '" + dir.path() + "' is a directory"},
     };
@@ -138,6 +148,9 @@ TEST(Convert, UsageErrors) {
              {"convert", "--no-such-flag", dir.File("a.mf")},
              {"convert", "-o", dir.File("x"), dir.File("a.mf"), dir.File("a.mf")},
              {"convert", "--keep-state", "-j", "2", dir.File("a.mf")},
+             {"convert", "-o", "", dir.File("a.mf")},
+             {"convert", "-d", "", dir.File("a.mf")},
+             {"convert", "-j", "0", dir.File("a.mf")},
              {"frobnicate"}}) {
         EXPECT_EQ(RunTool(args).status, 2) << (args.empty() ? "" : args[0]);
     }
@@ -158,8 +171,46 @@ TEST(Tool, InfoHelpAndVersion) {
     EXPECT_NE(help.out.find("--keep-state"), std::string::npos);
 }
 
-// An interrupt ends the conversion, leaves the existing output as it was and
-// no temporary file behind.
+// The tool's standard error, to be read once it has ended.
+class ErrorPipe {
+  public:
+    ErrorPipe() {
+        if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~ErrorPipe() {
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    int WriteEnd() const { return fds_[1]; }
+    // Drops the test's own write end, so that reading ends with the tool's.
+    void Started() {
+        close(fds_[1]);
+        fds_[1] = -1;
+    }
+    std::string Read() {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds_[0], buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
+
+  private:
+    int fds_[2];
+};
+
+// Polls (1 ms apart, for at most a minute) until `done` holds.
+template <class F> bool Eventually(F done) {
+    for (int i = 0; i < 60000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// An interrupt ends the conversions, leaves the existing outputs as they were
+// and no temporary file behind, with one or several at work.
 TEST(Convert, AnInterruptLeavesNoTrace) {
     TempFolder dir;
     std::string big = "@TavixMF 0 -1000 1000 1000 -1000\n";
@@ -169,19 +220,86 @@ TEST(Convert, AnInterruptLeavesNoTrace) {
     while (big.size() < 60u * 1024 * 1024)
         big += lines;
     WriteFile(dir.File("big.mf"), big);
-    WriteFile(dir.File("big.scodl"), "precious");
-    for (int sig : {SIGINT, SIGTERM}) {
-        pid_t pid = StartTool({"convert", "-q", dir.File("big.mf")});
+    mkdir(dir.File("sub").c_str(), 0755);
+    link(dir.File("big.mf").c_str(), dir.File("sub/big.mf").c_str());
+    const struct {
+        int signal;
+        std::vector<std::string> args;
+    } cases[] = {
+        {SIGINT, {"convert", "-q", dir.File("big.mf")}},
+        {SIGTERM, {"convert", "-q", dir.File("big.mf")}},
+        {SIGINT, {"convert", "-q", "-j", "2", dir.File("big.mf"), dir.File("sub/big.mf")}},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("big.scodl"), "precious");
+        WriteFile(dir.File("sub/big.scodl"), "precious");
+        ErrorPipe err;
+        pid_t pid = StartTool(c.args, ToolStreams{-1, -1, err.WriteEnd(), {}});
         ASSERT_GT(pid, 0);
-        // Wait until the temporary file is there: the conversion is under way.
-        for (int i = 0; i < 2000 && dir.Names().size() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(dir.Names().size(), 3u) << "the conversion did not start";
-        kill(pid, sig);
-        EXPECT_EQ(WaitTool(pid), 128 + sig);
+        err.Started();
+        // The temporary file is there: the conversion is under way.
+        EXPECT_TRUE(Eventually([&] { return dir.Names().size() == 4; }))
+            << "the conversion did not start";
+        kill(pid, c.signal);
+        EXPECT_EQ(WaitTool(pid), 128 + c.signal);
+        EXPECT_EQ(err.Read(), "scodl: interrupted\n"); // the tool's own end, not the signal's
         EXPECT_EQ(ReadFile(dir.File("big.scodl")), "precious");
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.mf", "big.scodl"}));
+        EXPECT_EQ(ReadFile(dir.File("sub/big.scodl")), "precious");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.mf", "big.scodl", "sub"}));
     }
+}
+
+// Standard input that is still open but sends nothing more: an interrupt
+// still ends the tool, with no temporary file left beside the output.
+TEST(Convert, AnInterruptWhileStandardInputWaits) {
+    TempFolder dir;
+    WriteFile(dir.File("out.scodl"), "precious");
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ErrorPipe err;
+    pid_t pid = StartTool({"convert", "-q", "-", "-o", dir.File("out.scodl")},
+                          ToolStreams{in[0], -1, err.WriteEnd(), {"TMPDIR=" + dir.path()}});
+    ASSERT_GT(pid, 0);
+    close(in[0]);
+    err.Started();
+    ASSERT_EQ(write(in[1], kWithFill.data(), kWithFill.size()),
+              static_cast<ssize_t>(kWithFill.size()));
+    // Everything sent has been read: the tool waits for more.
+    EXPECT_TRUE(Eventually([&] {
+        int queued = -1;
+        return ioctl(in[1], FIONREAD, &queued) == 0 && queued == 0;
+    }));
+    kill(pid, SIGINT);
+    int raw = 0;
+    const bool ended = Eventually([&] { return waitpid(pid, &raw, WNOHANG) == pid; });
+    close(in[1]); // lets a tool that did not stop go on, so the test ends
+    if (!ended) waitpid(pid, &raw, 0);
+    EXPECT_TRUE(ended) << "the interrupt did not end the tool";
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 130) << raw;
+    EXPECT_EQ(err.Read(), "scodl: interrupted\n");
+    EXPECT_EQ(ReadFile(dir.File("out.scodl")), "precious");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.scodl"}));
+}
+
+// A reader of standard output that goes away makes a write error of that
+// output; the tool ends in order and leaves no temporary file.
+TEST(Convert, AReaderThatGoesAway) {
+    TempFolder dir;
+    TempFolder scratch;
+    WriteFile(dir.File("a.mf"), kWithFill);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    close(out[0]);
+    ErrorPipe err;
+    pid_t pid = StartTool({"convert", "-q", dir.File("a.mf"), "-o", "-"},
+                          ToolStreams{-1, out[1], err.WriteEnd(), {"TMPDIR=" + scratch.path()}});
+    ASSERT_GT(pid, 0);
+    close(out[1]);
+    err.Started();
+    EXPECT_EQ(WaitTool(pid), 1);
+    EXPECT_EQ(err.Read(), "scodl: cannot write 'standard output': Broken pipe\n");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.mf"}));
 }
 
 } // namespace

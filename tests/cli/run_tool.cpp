@@ -88,15 +88,31 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) 
 }
 
 pid_t StartTool(const std::vector<std::string>& args) {
+    return StartTool(args, ToolStreams{});
+}
+
+pid_t StartTool(const std::vector<std::string>& args, const ToolStreams& streams) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const int given[3] = {streams.in, streams.out, streams.err};
+    for (int target = 0; target < 3; ++target) {
+        if (given[target] >= 0)
+            posix_spawn_file_actions_adddup2(&fa, given[target], target);
+        else
+            posix_spawn_file_actions_addopen(&fa, target, "/dev/null",
+                                             target == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    std::vector<std::string> vars = streams.env;
+    for (char** e = environ; *e != nullptr; ++e)
+        vars.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
     std::vector<std::string> keep;
     std::vector<char*> argv = Argv(args, keep);
     pid_t pid = -1;
-    posix_spawn(&pid, SCODL_TOOL, &fa, nullptr, argv.data(), environ);
+    if (posix_spawn(&pid, SCODL_TOOL, &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }

@@ -18,6 +18,16 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input =
 
 // Starts the tool without waiting, its output discarded; for interrupt tests.
 pid_t StartTool(const std::vector<std::string>& args);
+
+// Where a started tool's standard streams go (-1: /dev/null), and variables
+// ("NAME=value") put before the test's own environment.
+struct ToolStreams {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    std::vector<std::string> env;
+};
+pid_t StartTool(const std::vector<std::string>& args, const ToolStreams& streams);
 int WaitTool(pid_t pid);
 
 // A fresh folder under /tmp, removed with everything in it at destruction.
