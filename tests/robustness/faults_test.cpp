@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/harness.h"
 
@@ -36,6 +37,26 @@ std::string LargeDrawing() {
     }
     return mf;
 }
+
+// Resident memory in bytes, from /proc.
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true; // its quarantine holds freed memory for a while
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 int OpenDescriptors() {
     int n = 0;
@@ -153,6 +174,9 @@ TEST(LongRun, ThousandsOfConversionsInOneLoad) {
     const Conversion first = Convert(lib, mf);
     ASSERT_EQ(first.result, 1);
     const int descriptors = OpenDescriptors();
+    for (int i = 0; i < 100; ++i)
+        Convert(lib, mf);
+    const long resident = ResidentBytes();
     for (int i = 0; i < 3000; ++i) {
         const Conversion c = Convert(lib, mf);
         ASSERT_EQ(c.result, 1) << i;
@@ -160,6 +184,9 @@ TEST(LongRun, ThousandsOfConversionsInOneLoad) {
     }
     EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
     EXPECT_EQ(OpenDescriptors(), descriptors);
+    if (!kSanitized) {
+        EXPECT_LT(ResidentBytes() - resident, 1L << 20);
+    }
 }
 
 } // namespace
