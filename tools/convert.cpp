@@ -165,6 +165,18 @@ int RunConvert(const ConvertOptions& o) {
         Job& job = jobs.emplace_back();
         job.input = input;
         job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
+    }
+    // Two inputs that would write one output: the first file would be lost.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        for (size_t j = i + 1; j < jobs.size(); ++j) {
+            if (jobs[i].output != jobs[j].output) continue;
+            std::fprintf(stderr, "scodl: '%s' and '%s' would both be written to '%s'\n",
+                         jobs[i].input.c_str(), jobs[j].input.c_str(), jobs[i].output.c_str());
+            return ExitUsage;
+        }
+    }
+    for (Job& job : jobs) {
+        const std::string& input = job.input;
         if (input != "-") continue;
         // Read here, where an interrupt reaches the read, rather than in a
         // worker of -j.

@@ -18,8 +18,9 @@ void InstallInterruptHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    // A second signal ends the process at once, for a read that never returns.
-    sa.sa_flags = SA_RESETHAND;
+    // Every signal is only noted: the tool's own reads and writes give way to
+    // it, so a second one ends the tool the same clean way as the first.
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     // A reader that goes away is a write error of that one output, not the

@@ -69,8 +69,15 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
         fd_ = MakeScratchFile(error);
         return fd_ >= 0;
     }
+    // A link is written through: its target is what gets replaced.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* target = ::realpath(path.c_str(), nullptr)) {
+            path_ = target;
+            std::free(target);
+        }
+    }
+    if (::stat(path_.c_str(), &st) == 0) {
         if (input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino) {
             error = "output '" + path + "' is the input file";
             return false;
@@ -81,7 +88,7 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
         }
         if (!S_ISREG(st.st_mode)) {
             // A device or a FIFO is written, never replaced.
-            int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) {
                 error = Reason("cannot open", path);
                 return false;
@@ -99,11 +106,11 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
         }
         mode_ = st.st_mode & 07777; // a replaced file keeps its permissions
     } else if (errno != ENOENT) {
-        error = Reason("cannot open", path);
+        error = Reason("cannot open", path_);
         return false;
     }
     kind_ = Kind::Replace;
-    return MakeTemporary(FolderOf(path), NameOf(path), error);
+    return MakeTemporary(FolderOf(path_), NameOf(path_), error);
 }
 
 bool OutputTarget::CopyOut(std::string& error) {

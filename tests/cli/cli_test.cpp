@@ -125,6 +125,31 @@ TEST(Convert, FilesThatCannotBeOpened) {
     }
 }
 
+TEST(Convert, ALinkedOutputIsWrittenThrough) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("real.scodl"), "old");
+    symlink(dir.File("real.scodl").c_str(), dir.File("link.scodl").c_str());
+    EXPECT_EQ(RunTool({"convert", dir.File("a.mf"), "-o", dir.File("link.scodl")}).status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("link.scodl").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(dir.File("real.scodl")).size(), 779u);
+}
+
+TEST(Convert, TwoInputsForOneOutputAreRefused) {
+    TempFolder dir;
+    mkdir(dir.File("a").c_str(), 0755);
+    mkdir(dir.File("b").c_str(), 0755);
+    mkdir(dir.File("out").c_str(), 0755);
+    WriteFile(dir.File("a/x.mf"), kHeaderOnly);
+    WriteFile(dir.File("b/x.mf"), kWithFill);
+    ToolRun r = RunTool({"convert", "-d", dir.File("out"), dir.File("a/x.mf"), dir.File("b/x.mf")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
+    EXPECT_TRUE(TempFolder::Empty(dir.File("out")));
+}
+
 TEST(Convert, DevicesAreWrittenInPlace) {
     TempFolder dir;
     WriteFile(dir.File("a.mf"), kHeaderOnly);

@@ -149,6 +149,16 @@ std::vector<std::string> TempFolder::Names() const {
     return names;
 }
 
+bool TempFolder::Empty(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return false;
+    int entries = 0;
+    while (readdir(d) != nullptr)
+        ++entries;
+    closedir(d);
+    return entries == 2; // "." and ".."
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     size_t done = 0;

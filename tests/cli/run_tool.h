@@ -38,6 +38,7 @@ class TempFolder {
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::vector<std::string> Names() const;
+    static bool Empty(const std::string& folder);
 
   private:
     std::string path_;
