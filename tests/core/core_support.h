@@ -57,26 +57,4 @@ class Source {
     std::unique_ptr<InputStream> in_;
 };
 
-// A conversion with a host of the test's own making.
-inline Conversion ConvertWithHost(Library& lib, const std::string& metafile, HostProc proc,
-                                  void* ctx) {
-    RecordingSink sink;
-    lib.SetMessageSink(&sink);
-    lib.Initialize(proc, ctx);
-    int in = MemoryFile(metafile);
-    int out = MemoryFile("");
-    int keep = dup(out);
-    Conversion c;
-    c.result = lib.Process(in, out);
-    c.inputOpen = IsOpen(in);
-    c.outputOpen = IsOpen(out);
-    c.output = ReadAll(keep);
-    c.boxes = sink.boxes;
-    CloseIfOpen(in);
-    CloseIfOpen(out);
-    close(keep);
-    lib.SetMessageSink(nullptr);
-    return c;
-}
-
 } // namespace scodl::test

@@ -3,8 +3,6 @@
 // lists them, and the larger drawing as a guard against any change.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/harness.h"
@@ -12,19 +10,12 @@
 namespace scodl::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class Golden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, ConvertsToTheKeptFile) {
     const std::string name = GetParam();
-    const std::string metafile = ReadFile(SCODL_SOURCE_DIR "/examples/" + name + ".mf");
-    const std::string expected = ReadFile(SCODL_TEST_DATA "/" + name + ".scodl");
+    const std::string metafile = ReadFileBytes(SCODL_SOURCE_DIR "/examples/" + name + ".mf");
+    const std::string expected = ReadFileBytes(SCODL_TEST_DATA "/" + name + ".scodl");
     ASSERT_FALSE(metafile.empty());
     ASSERT_FALSE(expected.empty());
     const Conversion c = ConvertFresh(metafile);

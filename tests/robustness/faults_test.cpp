@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -14,15 +13,8 @@
 namespace scodl::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Example() {
-    return ReadFile(SCODL_SOURCE_DIR "/examples/shapes.mf");
+    return ReadFileBytes(SCODL_SOURCE_DIR "/examples/shapes.mf");
 }
 
 // Lines and curves enough for several write-outs of the output buffer.

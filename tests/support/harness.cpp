@@ -53,11 +53,10 @@ bool IsOpen(int fd) {
 }
 } // namespace
 
-Conversion Convert(Library& lib, const std::string& metafile) {
+Conversion ConvertWithHost(Library& lib, const std::string& metafile, HostProc proc, void* ctx) {
     RecordingSink sink;
-    RecordingHost host;
     lib.SetMessageSink(&sink);
-    lib.Initialize(&RecordingHost::Proc, &host);
+    lib.Initialize(proc, ctx);
     int in = MemoryFile(metafile);
     int out = MemoryFile("");
     // Keep a second descriptor on the output so its bytes can be read after
@@ -69,7 +68,6 @@ Conversion Convert(Library& lib, const std::string& metafile) {
     c.outputOpen = IsOpen(out);
     c.output = ReadAll(keep);
     c.boxes = sink.boxes;
-    c.progress = host.progress;
     // Every file a conversion finishes is well formed.
     if (c.result == 1) ExpectWellFormed(c.output);
     if (c.inputOpen) close(in);
@@ -77,6 +75,21 @@ Conversion Convert(Library& lib, const std::string& metafile) {
     close(keep);
     lib.SetMessageSink(nullptr);
     return c;
+}
+
+Conversion Convert(Library& lib, const std::string& metafile) {
+    RecordingHost host;
+    Conversion c = ConvertWithHost(lib, metafile, &RecordingHost::Proc, &host);
+    c.progress = host.progress;
+    return c;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string bytes = ReadAll(fd);
+    close(fd);
+    return bytes;
 }
 
 void ExpectWellFormed(const std::string& scodl) {

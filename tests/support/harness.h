@@ -60,11 +60,16 @@ struct Conversion {
 // Converts `metafile` with the given load (its sink and host are replaced
 // for the call).
 Conversion Convert(Library& lib, const std::string& metafile);
+// The same with a host of the test's own making (no progress is recorded).
+Conversion ConvertWithHost(Library& lib, const std::string& metafile, HostProc proc, void* ctx);
 // Adds a test failure when the SCODL bytes are not a well-formed file.
 void ExpectWellFormed(const std::string& scodl);
 
 // Converts in a fresh load.
 Conversion ConvertFresh(const std::string& metafile);
+
+// The whole contents of a file; empty when it can't be read.
+std::string ReadFileBytes(const std::string& path);
 
 // The bytes of a header-only metafile's output on a fresh load (779 bytes).
 std::string Bytes(std::initializer_list<int> values);
