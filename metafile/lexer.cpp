@@ -1,5 +1,6 @@
 #include "lexer.h"
 
+#include <array>
 #include <string_view>
 
 #include "../platform/arith.h"
@@ -17,6 +18,30 @@ constexpr std::string_view kCommandWords[CommandCount] = {
     "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
     "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
 };
+
+constexpr int kLongestWord = 8;
+
+// Up to 8 bytes of a word in one integer, the first byte lowest; words never
+// hold a byte 0, so words of different lengths never pack alike.
+constexpr uint64_t Pack(std::string_view w) {
+    uint64_t v = 0;
+    for (size_t i = w.size(); i-- > 0;)
+        v = (v << 8) | static_cast<uint8_t>(w[i]);
+    return v;
+}
+
+constexpr auto kPackedWords = [] {
+    std::array<uint64_t, CommandCount> packed{};
+    for (int i = 0; i < CommandCount; ++i)
+        packed[i] = Pack(kCommandWords[i]);
+    return packed;
+}();
+
+static_assert([] {
+    for (const std::string_view w : kCommandWords)
+        if (w.size() > kLongestWord) return false;
+    return true;
+}());
 
 } // namespace
 
@@ -66,10 +91,12 @@ int16_t ReadCommandWord(InputStream& in) {
 } // namespace
 
 int16_t LookUpCommand(const char* word, int length) {
-    // The words in table order, each compared whole and case-sensitively.
-    const std::string_view w(word, static_cast<size_t>(length));
+    // The words in table order, each compared whole and case-sensitively:
+    // no word of the table is longer than 8 bytes, so each is one integer.
+    if (length < 1 || length > kLongestWord) return UnknownCommand;
+    const uint64_t packed = Pack(std::string_view(word, static_cast<size_t>(length)));
     for (int i = 0; i < CommandCount; ++i)
-        if (kCommandWords[i] == w) return static_cast<int16_t>(i);
+        if (kPackedWords[i] == packed) return static_cast<int16_t>(i);
     return UnknownCommand;
 }
 

@@ -2,6 +2,7 @@
 // strings, read straight from an input stream.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -233,6 +234,36 @@ TEST(ReadString, LeavesWhatIsNoStringForTheNextReader) {
         EXPECT_EQ(ReadString(s.in(), buf, sizeof buf), 0);
         EXPECT_STREQ(buf, "keep");
     }
+}
+
+} // namespace
+} // namespace scodl::test
+
+namespace scodl::test {
+namespace {
+
+// The look-up gives what comparing the word with each table word in turn
+// gives, for every word and its near misses: cut short, run on, case turned.
+TEST(LookUpCommand, AgreesWithTheOrderedComparison) {
+    auto ordered = [](const std::string& w) -> int16_t {
+        for (int i = 0; i < CommandCount; ++i)
+            if (w == CommandWord(i)) return static_cast<int16_t>(i);
+        return UnknownCommand;
+    };
+    std::vector<std::string> words = {"@", "@@", "@TavixMF2", "@TavixMFx", "@12345678901234567890"};
+    for (int i = 0; i < CommandCount; ++i) {
+        const std::string w = CommandWord(i);
+        words.push_back(w);
+        words.push_back(w.substr(0, w.size() - 1));
+        words.push_back(w + "x");
+        words.push_back(w + w.substr(1));
+        std::string flipped = w;
+        for (char& c : flipped)
+            c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+        words.push_back(flipped);
+    }
+    for (const std::string& w : words)
+        EXPECT_EQ(LookUpCommand(w.data(), static_cast<int>(w.size())), ordered(w)) << w;
 }
 
 } // namespace
