@@ -184,6 +184,14 @@ TEST(ReadInt, LeavesWhatIsNoNumberForTheNextReader) {
     }
 }
 
+// The text between double quotes, then " X".
+std::string Quoted(const std::string& inside) {
+    std::string s = "\"";
+    s += inside;
+    s += "\" X";
+    return s;
+}
+
 TEST(ReadString, StoresTheStringWithItsEscapes) {
     const std::string forty(40, 'a');
     const struct {
@@ -194,8 +202,8 @@ TEST(ReadString, StoresTheStringWithItsEscapes) {
         std::string rest;
     } cases[] = {
         {"plain", "\r\n \"hello\" X", 30, "hello", " X"},
-        {"cut to the buffer", "\"" + forty + "\" X", 30, std::string(29, 'a'), " X"},
-        {"escaped quote in the skipped part", "\"" + std::string(35, 'a') + "\\\"bb\" X", 30,
+        {"cut to the buffer", Quoted(forty), 30, std::string(29, 'a'), " X"},
+        {"escaped quote in the skipped part", Quoted(std::string(35, 'a') + "\\\"bb"), 30,
          std::string(29, 'a'), " X"},
         {"exactly full", "\"abc\" X", 4, "abc", " X"},
         {"size 2", "\"abc\" X", 2, "a", " X"},
@@ -255,8 +263,12 @@ TEST(LookUpCommand, AgreesWithTheOrderedComparison) {
         const std::string w = CommandWord(i);
         words.push_back(w);
         words.push_back(w.substr(0, w.size() - 1));
-        words.push_back(w + "x");
-        words.push_back(w + w.substr(1));
+        std::string longer = w;
+        longer.push_back('x');
+        words.push_back(longer);
+        std::string twice = w;
+        twice.append(w, 1);
+        words.push_back(twice);
         std::string flipped = w;
         for (char& c : flipped)
             c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
