@@ -102,32 +102,22 @@ TEST(DrawState, FollowsTheFillAndOutlineOperations) {
     close(fd);
 }
 
-class DrawStateOnFailure : public ::testing::Test {
+class DrawStateOnFailure : public WriterTest {
   protected:
     void SetUp() override {
-        platform.strings = FilterStrings();
-        platform.sink = &sink;
-        fd = MemoryFile("");
-        ASSERT_EQ(OpenOutput(writer, fd), 1);
+        WriterTest::SetUp();
         writer.ScaleFactor = 6.5532;
         // A path under construction, which a failure drops.
         ASSERT_EQ(LineTo(writer, 1, 1), 1);
         ASSERT_EQ(platform.memory.LiveBlocks(), 1u);
         // A full buffer and a disk that takes nothing more: the next record fails.
-        std::vector<uint8_t> fill(OutputStream::kBufferSize, 0);
-        ASSERT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
-        platform.faults.writeBudget = 0;
+        FillBufferThenLimit(OutputStream::kBufferSize, 0);
     }
     void TearDown() override {
         EXPECT_EQ(sink.boxes.size(), 1u);
         EXPECT_EQ(platform.memory.LiveBlocks(), 0u);
-        writer.out.stream.Release();
-        close(fd);
+        WriterTest::TearDown();
     }
-    Platform platform;
-    RecordingSink sink;
-    ScodlWriter writer{platform};
-    int fd = -1;
 };
 
 TEST_F(DrawStateOnFailure, AFillColourLeavesTheFillOff) {

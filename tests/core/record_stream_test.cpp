@@ -8,42 +8,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core_support.h"
 #include "filter/string_table.h"
 #include "support/harness.h"
 
 namespace scodl::test {
 namespace {
 
-class RecordStream : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform.strings = FilterStrings();
-        platform.sink = &sink;
-        fd = MemoryFile("");
-        ASSERT_EQ(OpenOutput(writer, fd), 1);
-    }
-    void TearDown() override {
-        writer.out.stream.Release();
-        close(fd);
-    }
-    // What has reached the file once the buffer is written out.
-    std::string Written() {
-        writer.out.stream.Flush();
-        return ReadAll(fd);
-    }
-    // Fills the stream's buffer to the brim and lets the descriptor take
-    // only `budget` more bytes.
-    void FillBufferThenLimit(size_t filled, int64_t budget) {
-        std::vector<uint8_t> fill(filled, 0x55);
-        ASSERT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
-        platform.faults.writeBudget = budget;
-    }
-
-    Platform platform;
-    RecordingSink sink;
-    ScodlWriter writer{platform};
-    int fd = -1;
-};
+class RecordStream : public WriterTest {};
 
 TEST_F(RecordStream, ARecordIsItsOpcodeItsPayloadAndItsExtraBytes) {
     const uint8_t payload[] = {7, 8, 9};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core_support.h"
 #include "filter/string_table.h"
 #include "support/harness.h"
 
@@ -41,27 +42,7 @@ TEST(ScaleFactor, MapsTheLargerSideOnto65532Units) {
     }
 }
 
-class Coordinates : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform.strings = FilterStrings();
-        platform.sink = &sink;
-        fd = MemoryFile("");
-        ASSERT_EQ(OpenOutput(writer, fd), 1);
-    }
-    void TearDown() override {
-        writer.out.stream.Release();
-        close(fd);
-    }
-    std::string Written() {
-        writer.out.stream.Flush();
-        return ReadAll(fd);
-    }
-    Platform platform;
-    RecordingSink sink;
-    ScodlWriter writer{platform};
-    int fd = -1;
-};
+class Coordinates : public WriterTest {};
 
 struct CoordCase {
     int16_t c;
