@@ -38,6 +38,14 @@ struct FilterLoad {
     bool finished = false;
 };
 
+// The load behind a Library, for the project's own tests and tools.
+struct LibraryAccess {
+    static FilterLoad& Load(Library& lib) { return *lib.load_; }
+};
+inline FilterLoad& LoadOf(Library& lib) {
+    return LibraryAccess::Load(lib);
+}
+
 constexpr uint16_t RequestAskByte = 3;
 constexpr uint16_t RequestAskWord = 16;
 constexpr uint16_t RequestProgress = 0x2000;

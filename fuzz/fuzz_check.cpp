@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "inspect/dump.h"
+#include "inspect/reader.h"
 
 namespace scodl::fuzz {
 

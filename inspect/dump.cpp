@@ -254,13 +254,6 @@ Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out) 
     return ListAll(bytes, lister);
 }
 
-Problem CheckRecords(Bytes bytes) {
-    struct Silent {
-        void List(const Record&) {}
-    } silent;
-    return ListAll(bytes, silent);
-}
-
 int RunDump(const std::string& path, const DumpOptions& options, std::ostream& out,
             std::ostream& err) {
     std::vector<uint8_t> bytes;

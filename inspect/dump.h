@@ -19,9 +19,6 @@ struct DumpOptions {
 // fault (Fault::None for a well-formed file).
 Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out);
 
-// The first fault of bytes, Fault::None for a well-formed file.
-Problem CheckRecords(Bytes bytes);
-
 // The dump command on the file at path: the listing (or the check) on out,
 // faults and unreadable files on err. Returns the exit status: 0, 1 for a
 // malformed file, 2 for a file that cannot be read.

@@ -269,6 +269,21 @@ Reader::Step Reader::ReadText(Record& out, size_t textAt) {
     return Fail(Fault::CutShort, pos_);
 }
 
+Problem CheckRecords(Bytes bytes) {
+    Reader reader(bytes);
+    Record r;
+    for (;;) {
+        switch (reader.Next(r)) {
+        case Reader::Step::Record:
+            break;
+        case Reader::Step::Done:
+            return Problem{};
+        case Reader::Step::Fault:
+            return reader.problem();
+        }
+    }
+}
+
 PixelStream::Item PixelStream::Next(uint8_t& count, uint8_t& index) {
     if (stream_.size() - pos_ < 2) return Item::ImageEnd;
     count = stream_[pos_];

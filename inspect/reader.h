@@ -155,6 +155,9 @@ class Reader {
     Problem problem_;
 };
 
+// The first fault of bytes, Fault::None for a well-formed file.
+Problem CheckRecords(Bytes bytes);
+
 // Walks a pixel stream that the reader has accepted.
 class PixelStream {
   public:

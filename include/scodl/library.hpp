@@ -37,10 +37,8 @@ class Library {
     // The sink for this load's message boxes; null restores the default.
     void SetMessageSink(MessageSink* sink);
 
-    // The load's state, for tests and tools inside this project.
-    FilterLoad& Load() { return *load_; }
-
   private:
+    friend struct LibraryAccess; // the project's own tests reach the load's state
     std::unique_ptr<FilterLoad> load_;
 };
 

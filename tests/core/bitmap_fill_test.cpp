@@ -28,7 +28,7 @@ struct BlockWatch {
     static uint16_t Proc(void* ctx, uint16_t request, void*) {
         auto* w = static_cast<BlockWatch*>(ctx);
         if (request != RequestProgress) return 1;
-        w->live.push_back(w->lib->Load().platform.memory.LiveBlocks());
+        w->live.push_back(LoadOf(*w->lib).platform.memory.LiveBlocks());
         return w->live.size() <= w->answers.size() ? w->answers[w->live.size() - 1] : 1;
     }
 };
@@ -61,8 +61,8 @@ TEST(BitmapFill, APatternOf65536BytesOrBelowZeroIsDropped) {
         EXPECT_EQ(r.result, 1);
         EXPECT_EQ(r.progress.size(), 2u);
         EXPECT_EQ(Drawn(r), c.taken ? kRed : "");
-        EXPECT_EQ(lib.Load().platform.memory.Allocations(), c.taken ? 1u : 0u);
-        EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+        EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), c.taken ? 1u : 0u);
+        EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
     }
 }
 
@@ -104,7 +104,7 @@ TEST(BitmapFill, WithoutMemoryTheFillIsSetAndTheBlockSkipped) {
         Library lib;
         BlockWatch watch;
         watch.lib = &lib;
-        MemoryBlocks& memory = lib.Load().platform.memory;
+        MemoryBlocks& memory = LoadOf(lib).platform.memory;
         if (lockFails)
             memory.FailLock(1);
         else
@@ -125,8 +125,8 @@ TEST(BitmapFill, EachFillReplacesThePreviousPattern) {
     Conversion c = ConvertWithHost(lib, kHeader + fill + fill + "@xF", &BlockWatch::Proc, &watch);
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(watch.live, (std::vector<uint32_t>{1, 1, 1}));
-    EXPECT_EQ(lib.Load().platform.memory.Allocations(), 2u);
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 2u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 TEST(BitmapFill, ThePatternIsReleasedWhenTheHostStops) {
@@ -138,15 +138,15 @@ TEST(BitmapFill, ThePatternIsReleasedWhenTheHostStops) {
         ConvertWithHost(lib, kHeader + RedBitmapFill(32, 2) + "@xF", &BlockWatch::Proc, &watch);
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(watch.live, (std::vector<uint32_t>{1}));
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 TEST(BitmapFill, ThePatternIsReleasedAfterAFailedConversion) {
     Library lib;
     Conversion c = Convert(lib, kHeader + RedBitmapFill(32, 2) + "@b1 1 2 3 4 5 6 7");
     EXPECT_EQ(c.result, 0);
-    EXPECT_EQ(lib.Load().platform.memory.Allocations(), 1u);
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 1u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 } // namespace

@@ -20,9 +20,9 @@ constexpr size_t kOpening = 777;
 
 Conversion ConvertWithBudget(const std::string& metafile, int64_t budget) {
     Library lib;
-    lib.Load().platform.faults.writeBudget = budget;
+    LoadOf(lib).platform.faults.writeBudget = budget;
     Conversion c = Convert(lib, metafile);
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
     return c;
 }
 
@@ -66,7 +66,7 @@ TEST(WriteFaults, ARewriteCutShortLeavesTheOldTableBehindItsEnd) {
 
 TEST(WriteFaults, AFailedSeekLeavesTheFirstTableInPlace) {
     Library lib;
-    lib.Load().platform.faults.failSeek = true;
+    LoadOf(lib).platform.faults.failSeek = true;
     Conversion c = Convert(lib, kHeader + "@uF 0 0 0 100");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
@@ -79,7 +79,7 @@ TEST(WriteFaults, AFailedSeekLeavesTheFirstTableInPlace) {
 
 TEST(WriteFaults, APositionThatCantBeTakenEndsTheConversionAtTheHeader) {
     Library lib;
-    lib.Load().platform.faults.failTell = true;
+    LoadOf(lib).platform.faults.failTell = true;
     Conversion c = Convert(lib, kHeader + "@uF 0 0 0 100");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
@@ -163,12 +163,12 @@ TEST(WriteFaults, EachConversionShowsItsOwnBoxAndTheLoadRecovers) {
     Library lib;
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        lib.Load().platform.faults.writeBudget = 0;
+        LoadOf(lib).platform.faults.writeBudget = 0;
         Conversion c = Convert(lib, kHeader);
         EXPECT_EQ(c.result, 0);
         ExpectOneWriteError(c);
     }
-    lib.Load().platform.faults.writeBudget = -1;
+    LoadOf(lib).platform.faults.writeBudget = -1;
     Conversion c = Convert(lib, kHeader);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(c.boxes.empty());

@@ -109,7 +109,7 @@ TEST_F(Messages, EveryBoxComesAfterABeepAndBelongsToTheActiveWindow) {
 TEST_F(Messages, AFailedWriteReachesTheUserAsAFileError) {
     // Through a whole conversion: a disk that takes nothing.
     Library lib;
-    lib.Load().platform.faults.writeBudget = 0;
+    LoadOf(lib).platform.faults.writeBudget = 0;
     Conversion c = Convert(lib, "@TavixMF 0 0 0 10 10");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);

@@ -129,7 +129,7 @@ TEST(Bitmap, AShortPaletteLeavesTheRestBlack) {
     Library lib;
     Conversion c = Convert(lib, kHeader + "@b8 0 0 0 0 2 0 0\n<FFFFFF 102030>\n");
     ASSERT_EQ(c.result, 1);
-    const uint8_t* map = lib.Load().writer.PaletteMap;
+    const uint8_t* map = LoadOf(lib).writer.PaletteMap;
     EXPECT_EQ(map[0], 15);  // white
     EXPECT_EQ(map[1], 254); // a new colour
     EXPECT_EQ(map[2], 0);   // black
@@ -143,7 +143,7 @@ TEST(Bitmap, APaletteCanFillTheColourTable) {
     Library lib;
     Conversion c = Convert(lib, kHeader + "@b8 0 0 0 0 1 0 0\n<" + Hex(p) + ">\n");
     ASSERT_EQ(c.result, 1);
-    const uint8_t* map = lib.Load().writer.PaletteMap;
+    const uint8_t* map = LoadOf(lib).writer.PaletteMap;
     for (int i = 0; i < 254; ++i)
         EXPECT_EQ(map[i], 254 - i) << i;
     // Entries 254 and 255 of the palette find the nearest of what is there.
@@ -181,7 +181,7 @@ TEST(Bitmap, RowBufferOutOfMemory) {
                                                   {true, "Condition #1001-SCODL-1045"}};
     for (const auto& [lock, caption] : cases) {
         Library lib;
-        MemoryBlocks& m = lib.Load().platform.memory;
+        MemoryBlocks& m = LoadOf(lib).platform.memory;
         if (lock)
             m.FailLock(1);
         else
@@ -201,8 +201,8 @@ TEST(Bitmap, TheRowBufferIsAllocatedOncePerImage) {
     Library lib;
     Conversion c = Convert(lib, kHeader + Image(0, 0, 4, 50, 0, rows + ">"));
     ASSERT_EQ(c.result, 1);
-    EXPECT_EQ(lib.Load().platform.memory.Allocations(), 1u);
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 1u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST(Text, AFailedStringWriteShowsTheWriteError) {
     for (int i = 0; i < 4000; ++i)
         commands += "@t 0 0 1 0 0 0 0 0 \"abcdefghij\"\n";
     Library lib;
-    lib.Load().platform.faults.writeBudget = 5000;
+    LoadOf(lib).platform.faults.writeBudget = 5000;
     Conversion c = Convert(lib, kScale2 + commands);
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);

@@ -163,13 +163,13 @@ TEST(PolygonRecords, AnUnpaintedPathIsDroppedAtTheEnd) {
     Conversion c = Convert(lib, kScale2 + "@m 0 0 @l 5 5 @l 9 9\n");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.output.size(), 779u);
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
     Library lib;
     RecordingSink sink;
-    lib.Load().platform.memory.FailAllocation(1);
+    LoadOf(lib).platform.memory.FailAllocation(1);
     Conversion c = Convert(lib, kScale2 + "@m 0 0 @l 5 5 @p @uF 0 0 0 0\n");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
@@ -177,14 +177,14 @@ TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
     EXPECT_TRUE(c.inputOpen);
     EXPECT_TRUE(c.outputOpen);
     EXPECT_EQ(c.progress.size(), 1u); // the "@m" only
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
 }
 
 // Inside a rectangle a failing step shows its box and the rectangle goes on
 // with the steps after it.
 TEST(PolygonRecords, OutOfMemoryInsideARectangleDoesNotEndTheConversion) {
     Library lib;
-    lib.Load().platform.memory.FailAllocation(1);
+    LoadOf(lib).platform.memory.FailAllocation(1);
     Conversion c = Convert(lib, kScale2 + "@r 100 50 40 20 0 0\n");
     EXPECT_EQ(c.result, 1);
     ASSERT_EQ(c.boxes.size(), 1u);
@@ -217,7 +217,7 @@ TEST(PolygonRecords, FailedPointWriteShowsOneBoxAndFails) {
         commands += "@p\n";
     }
     Library lib;
-    lib.Load().platform.faults.writeBudget = 1000;
+    LoadOf(lib).platform.faults.writeBudget = 1000;
     Conversion c = Convert(lib, kScale2 + commands);
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);

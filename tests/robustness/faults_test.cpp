@@ -71,7 +71,7 @@ void CheckWriteBudgets(const std::string& metafile, const std::vector<int64_t>& 
     const std::string before = InitialColourTableRecord() + whole.output.substr(770);
     for (int64_t budget : budgets) {
         Library lib;
-        lib.Load().platform.faults.writeBudget = budget;
+        LoadOf(lib).platform.faults.writeBudget = budget;
         const Conversion c = Convert(lib, metafile);
         if (budget >= size + 770) {
             EXPECT_EQ(c.result, 1) << budget;
@@ -101,7 +101,7 @@ void CheckWriteBudgets(const std::string& metafile, const std::vector<int64_t>& 
                 << budget;
             EXPECT_FALSE(c.inputOpen || c.outputOpen) << budget;
         }
-        EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u) << budget;
+        EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u) << budget;
     }
 }
 
@@ -137,7 +137,7 @@ TEST(MemoryFaults, EveryRequestRefusedInTurn) {
     for (bool lock : {false, true}) {
         for (uint32_t n = 1; n <= 80; ++n) {
             Library lib;
-            MemoryBlocks& m = lib.Load().platform.memory;
+            MemoryBlocks& m = LoadOf(lib).platform.memory;
             if (lock)
                 m.FailLock(n);
             else
@@ -174,7 +174,7 @@ TEST(LongRun, ThousandsOfConversionsInOneLoad) {
         ASSERT_EQ(c.result, 1) << i;
         ASSERT_EQ(c.output, first.output) << i;
     }
-    EXPECT_EQ(lib.Load().platform.memory.LiveBlocks(), 0u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
     EXPECT_EQ(OpenDescriptors(), descriptors);
     if (!kSanitized) {
         EXPECT_LT(ResidentBytes() - resident, 1L << 20);

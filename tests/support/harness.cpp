@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "inspect/dump.h"
+#include "inspect/reader.h"
 
 namespace scodl::test {
 

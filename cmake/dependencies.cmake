@@ -1,0 +1,52 @@
+# Every dependency is looked for here, at configure time, and all that are
+# missing are named at once with the Debian package that provides each
+# (scripts/install-deps installs them). The filter library itself needs
+# nothing but the compiler.
+set(SCODL_MISSING "")
+macro(scodl_require found what package)
+  if(NOT ${found})
+    list(APPEND SCODL_MISSING "  ${what} (Debian package ${package})")
+  endif()
+endmacro()
+
+# The tool and the fuzz targets read and draw SCODL files: nlohmann-json for
+# the JSON listing, cairo for the preview, CLI11 for the command line.
+if(SCODL_TOOLS OR SCODL_FUZZ)
+  find_package(nlohmann_json 3 CONFIG QUIET)
+  scodl_require(nlohmann_json_FOUND "nlohmann-json" nlohmann-json3-dev)
+  find_package(PkgConfig QUIET)
+  scodl_require(PKG_CONFIG_FOUND "pkg-config" pkg-config)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(CAIRO QUIET IMPORTED_TARGET cairo)
+    scodl_require(CAIRO_FOUND "cairo" libcairo2-dev)
+    pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET fontconfig)
+    scodl_require(FONTCONFIG_FOUND "fontconfig" libfontconfig-dev)
+  endif()
+endif()
+if(SCODL_TOOLS)
+  find_package(CLI11 CONFIG QUIET)
+  scodl_require(CLI11_FOUND "CLI11" libcli11-dev)
+  find_package(Threads REQUIRED)
+  # The man page is made from the tool's own --help; without help2man the
+  # tool is built all the same.
+  find_program(SCODL_HELP2MAN help2man)
+endif()
+if(SCODL_TESTS)
+  find_package(GTest QUIET)
+  scodl_require(GTest_FOUND "GoogleTest" "libgtest-dev libgmock-dev")
+endif()
+
+if(SCODL_MISSING)
+  list(JOIN SCODL_MISSING "\n" missing)
+  message(FATAL_ERROR "These are needed and were not found:\n${missing}\n"
+    "scripts/install-deps installs them on Debian; or turn off what needs them "
+    "(SCODL_TOOLS, SCODL_TESTS).")
+endif()
+
+# The benchmarks are built only where Google Benchmark is found.
+if(SCODL_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    message(STATUS "scodl_bench is not built: Google Benchmark not found (Debian package libbenchmark-dev)")
+  endif()
+endif()
