@@ -163,15 +163,24 @@ uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
     do {
         code = NextCommand(r.in);
     } while (code == OpenBrace);
-    if (code != CmdHeader) return 0;
+    if (code != CmdHeader) {
+        w.report.Fail(Outcome::NoHeader);
+        return 0;
+    }
     int16_t v[5];
-    if (!ReadInts(r.in, v, 5)) return 0;
+    if (!ReadInts(r.in, v, 5)) {
+        w.report.Fail(Outcome::HeaderIncomplete);
+        return 0;
+    }
     return BeginImage(w, v[1], v[2], v[3], v[4]);
 }
 
 uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
     r.InputLength = InputStream::FileLength(fd);
-    if (!r.in.Open(fd)) return 0;
+    if (!r.in.Open(fd)) {
+        w.report.Fail(Outcome::InputNotReadable);
+        return 0;
+    }
     if (!ReadHeader(r, w)) return 0;
     // A write that failed in the opening records ends the conversion here.
     if (OutputFailed(w)) {
@@ -181,7 +190,11 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
     r.PatternBlock = 0;
     for (;;) {
         const int16_t code = NextCommand(r.in);
-        if (code == EndOfInput) break;
+        if (code == EndOfInput) {
+            // Failures that the conversion went on after are losses now.
+            w.report.outcome = Outcome::Converted;
+            break;
+        }
         if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
         // Steps that go on after a failed write (a rectangle) end it here.
         if (OutputFailed(w)) {
@@ -190,7 +203,10 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
         }
         if (progress.report != nullptr) {
             uint16_t percent = PercentRead(r.in.Tell(), r.InputLength);
-            if (progress.report(progress.ctx, &percent) == 0) break;
+            if (progress.report(progress.ctx, &percent) == 0) {
+                w.report.outcome = Outcome::Stopped;
+                break;
+            }
         }
     }
     ReleasePattern(r, w.memory());

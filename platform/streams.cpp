@@ -17,11 +17,12 @@ bool Readable(int fd) {
     return mode == O_RDONLY || mode == O_RDWR;
 }
 
-bool Writable(int fd) {
+OpenFault WriteFault(int fd) {
     int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0) return false;
+    if (fl < 0) return OpenFault::NotWritable;
     int mode = fl & O_ACCMODE;
-    return mode == O_WRONLY || mode == O_RDWR;
+    if (mode != O_WRONLY && mode != O_RDWR) return OpenFault::NotWritable;
+    return (fl & O_APPEND) != 0 ? OpenFault::Appending : OpenFault::None;
 }
 
 } // namespace
@@ -74,11 +75,13 @@ int64_t InputStream::FileLength(int fd) {
 // ---- output ----
 
 bool OutputStream::Open(int fd, IoFaults* faults) {
-    if (fd < 0 || !Writable(fd)) return false;
+    openFault_ = fd < 0 ? OpenFault::NotWritable : WriteFault(fd);
+    if (openFault_ != OpenFault::None) return false;
     off_t at = ::lseek(fd, 0, SEEK_CUR);
     fd_ = fd;
     faults_ = faults;
     failed_ = false;
+    error_ = 0;
     base_ = at < 0 ? -1 : static_cast<int64_t>(at);
     len_ = 0;
     cap_ = kBufferSize;
@@ -89,13 +92,19 @@ bool OutputStream::WriteOut(const unsigned char* p, size_t n) {
     while (n > 0) {
         size_t chunk = n;
         if (faults_ != nullptr && faults_->writeBudget >= 0) {
-            if (faults_->writeBudget == 0) return false;
+            if (faults_->writeBudget == 0) {
+                error_ = ENOSPC; // as a full disk
+                return false;
+            }
             if (static_cast<int64_t>(chunk) > faults_->writeBudget)
                 chunk = static_cast<size_t>(faults_->writeBudget);
         }
         ssize_t w = ::write(fd_, p, chunk);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
+        if (w <= 0) {
+            error_ = w < 0 ? errno : ENOSPC;
+            return false;
+        }
         if (faults_ != nullptr && faults_->writeBudget >= 0) faults_->writeBudget -= w;
         p += w;
         n -= static_cast<size_t>(w);
@@ -152,9 +161,15 @@ int64_t OutputStream::Tell() const {
 
 bool OutputStream::Seek(int64_t pos) {
     if (!Flush()) return false;
-    if (pos < 0 || (faults_ != nullptr && faults_->failSeek)) return false;
+    if (pos < 0 || (faults_ != nullptr && faults_->failSeek)) {
+        error_ = EINVAL;
+        return false;
+    }
     off_t at = ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET);
-    if (at < 0) return false;
+    if (at < 0) {
+        error_ = errno;
+        return false;
+    }
     base_ = static_cast<int64_t>(at);
     return true;
 }

@@ -60,12 +60,24 @@ class InputStream {
     unsigned char buf_[kBufferSize];
 };
 
+// Why no stream could be made on a descriptor.
+enum class OpenFault : uint8_t {
+    None,
+    NotReadable,
+    NotWritable,
+    // Open for appending: every write would land at the end of the file,
+    // the colour table rewritten in place too.
+    Appending,
+};
+
 class OutputStream {
   public:
     static constexpr size_t kBufferSize = 64 * 1024;
 
-    // Mode "wb+": the descriptor must be open for writing. Faults may be null.
+    // Mode "wb+": the descriptor must be open for writing, and not for
+    // appending. Faults may be null.
     bool Open(int fd, IoFaults* faults);
+    OpenFault OpenFailure() const { return openFault_; }
     bool IsOpen() const { return fd_ >= 0; }
 
     // False once the stream has failed: a byte that can't be written out,
@@ -96,6 +108,8 @@ class OutputStream {
     // The stream's error: a write-out failed. It stays until the stream is
     // made again.
     bool Failed() const { return failed_; }
+    // errno of the last write-out or seek that failed; 0 when none did.
+    int Error() const { return error_; }
 
   private:
     bool PutSlow(uint8_t b);
@@ -104,6 +118,8 @@ class OutputStream {
     int fd_ = -1;
     IoFaults* faults_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
+    OpenFault openFault_ = OpenFault::None;
     int64_t base_ = 0; // file position of buf_[0]; -1 when unknown
     size_t len_ = 0;
     size_t cap_ = 0; // kBufferSize while open and sound, 0 otherwise

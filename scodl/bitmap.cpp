@@ -63,7 +63,12 @@ uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int
     (void)third, (void)fourth;
     // Only 8 bits per pixel can be written; other depths, and images with
     // no pixels in a row, end the conversion without a message.
-    if (bits != 8 || width < 1) return ResetPath(w.path, w.memory());
+    if (bits != 8 || width < 1) {
+        w.report.Fail(bits != 8 ? Outcome::UnsupportedDepth : Outcome::NoPixelsWide);
+        w.report.depth = bits;
+        w.report.width = width;
+        return ResetPath(w.path, w.memory());
+    }
     MapPalette(w, palette);
 
     uint8_t* s = w.out.RecordScratch;
@@ -82,11 +87,13 @@ uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int
     MemoryBlocks& m = w.memory();
     const GlobalHandle block = m.GlobalAlloc(GMEM_MOVEABLE, static_cast<uint32_t>(2 * rowBytes));
     if (block == 0) {
+        w.report.Fail(Outcome::RowMemory);
         ShowOutOfMemory(*w.platform, ConditionAlloc, "SCODL", 1038);
         return ResetPath(w.path, m);
     }
     auto* row = static_cast<uint8_t*>(m.GlobalLock(block));
     if (row == nullptr) {
+        w.report.Fail(Outcome::RowMemory);
         ShowOutOfMemory(*w.platform, ConditionLock, "SCODL", 1045);
         m.GlobalFree(block);
         return ResetPath(w.path, m);
@@ -98,8 +105,12 @@ uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int
         // for the command reader.
         const uint16_t mode = r == 0 ? 1 : 0;
         if (!rows.read(rows.ctx, row, static_cast<uint16_t>(rowBytes), mode,
-                       static_cast<uint16_t>(packed)) ||
-            !PackRow(w, row, width, 8) || !PutByte(w, 0) || !PutByte(w, 0)) {
+                       static_cast<uint16_t>(packed))) {
+            w.report.Fail(Outcome::ImageDataShort);
+            ReleaseRows(m, block);
+            return 0;
+        }
+        if (!PackRow(w, row, width, 8) || !PutByte(w, 0) || !PutByte(w, 0)) {
             ReleaseRows(m, block);
             return 0;
         }

@@ -7,6 +7,7 @@ namespace scodl {
 
 uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     w.ScaleFactor = ComputeScaleFactor(x1, y1, x2, y2);
+    w.report.losses.boxCentred = int32_t{x1} + x2 == 0 && int32_t{y1} + y2 == 0;
     if (!WriteColourTable(w, 1)) {
         ResetPath(w.path, w.memory());
         return 0;

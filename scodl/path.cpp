@@ -44,7 +44,17 @@ struct RoomPlaces {
 constexpr RoomPlaces kLinePlaces{852, 859, 873, 880};
 constexpr RoomPlaces kCurvePlaces{771, 778, 792, 799};
 
-uint16_t OutOfMemory(ScodlWriter& w, uint16_t condition, uint16_t place) {
+// The path is dropped; where the conversion goes on (a closing line, a
+// rectangle), the drawing has lost it.
+uint16_t OutOfMemory(ScodlWriter& w, uint16_t condition, uint16_t place, bool atLimit = false) {
+    Losses& lost = w.report.losses;
+    if (atLimit) {
+        w.report.Fail(Outcome::PathPointLimit);
+        ++lost.pathsAtPointLimit;
+    } else {
+        w.report.Fail(Outcome::PathMemory);
+        ++lost.pathsWithoutMemory;
+    }
     ShowOutOfMemory(*w.platform, condition, "SCODL", place);
     return ResetPath(w.path, w.memory());
 }
@@ -69,8 +79,9 @@ uint16_t MakeRoom(ScodlWriter& w, GrowthTest grow, int16_t step, const RoomPlace
         const int32_t capacity = int32_t{p.Capacity} + step;
         // Too large a block fails like a refused allocation; the old block
         // stays valid until the reset frees it.
-        if (capacity * 4 > kLargestPathBytes ||
-            m.GlobalReAlloc(p.block, static_cast<uint32_t>(capacity * 4), GMEM_MOVEABLE) == 0)
+        if (capacity * 4 > kLargestPathBytes)
+            return OutOfMemory(w, ConditionAlloc, places.grow, true);
+        if (m.GlobalReAlloc(p.block, static_cast<uint32_t>(capacity * 4), GMEM_MOVEABLE) == 0)
             return OutOfMemory(w, ConditionAlloc, places.grow);
         p.Capacity = static_cast<int16_t>(capacity);
         p.points = static_cast<PathPoint*>(m.GlobalLock(p.block));

@@ -6,10 +6,15 @@ namespace scodl {
 
 uint16_t OpenOutput(ScodlWriter& w, int fd) {
     w.out.errorShown = false;
-    return w.out.stream.Open(fd, &w.platform->faults) ? 1 : 0;
+    w.report = ConversionReport{};
+    if (w.out.stream.Open(fd, &w.platform->faults)) return 1;
+    w.report.Fail(w.out.stream.OpenFailure() == OpenFault::Appending ? Outcome::OutputAppending
+                                                                     : Outcome::OutputNotWritable);
+    return 0;
 }
 
 void ReportWriteError(ScodlWriter& w) {
+    w.report.Fail(Outcome::WriteFailed, w.out.stream.Error());
     if (w.out.errorShown) return;
     w.out.errorShown = true;
     ShowFileError(*w.platform, FileErrorWriting, "SCODL");
@@ -35,6 +40,7 @@ uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int
     // The total is a signed 32-bit sum; one that wraps is too large.
     const int32_t total = Wrap32(int64_t{length} + int64_t{extraLength});
     if (total < 0) {
+        w.report.Fail(Outcome::RecordTooLarge);
         ShowFilterError(*w.platform, 104);
         return 0;
     }

@@ -29,8 +29,10 @@ int32_t ScaleValue(double scale, int16_t v) {
 
 uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
     int32_t n = ScaleValue(w.ScaleFactor, c);
-    if (n < -kCoordLimit) n = -kCoordLimit;
-    if (n > kCoordLimit) n = kCoordLimit;
+    if (n < -kCoordLimit || n > kCoordLimit) {
+        n = n < 0 ? -kCoordLimit : kCoordLimit;
+        ++w.report.losses.clampedCoordinates;
+    }
     uint16_t bits = static_cast<uint16_t>(n);
     bits = flag != 0 ? static_cast<uint16_t>(bits | 1u) : static_cast<uint16_t>(bits & ~1u);
     if (!PutByte(w, High8(bits))) return 0;

@@ -9,6 +9,7 @@
 #include "bitmap.h"
 #include "path.h"
 #include "records.h"
+#include "report.h"
 #include "scaling.h"
 #include "scodllut/colour_table.h"
 #include "text.h"
@@ -38,6 +39,7 @@ struct ScodlWriter {
     PathBuffer path;
     ColourTable colours = InitialColourTable();
     uint8_t PaletteMap[256] = {};
+    ConversionReport report; // of the conversion under way, or the last one
 
     MemoryBlocks& memory() { return platform->memory; }
 };

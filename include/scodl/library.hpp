@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "filter.h"
 #include "message_sink.hpp"
+#include "outcome.hpp"
 
 namespace scodl {
 
@@ -33,6 +35,14 @@ class Library {
     // that failed before leaves both with the caller.
     bool DescriptorsClosed() const;
     uint16_t Shutdown();
+
+    // How the last Process ended, and one line that tells it to a user
+    // ("no header at the start of the metafile", "cannot write the output:
+    // No space left on device").
+    Outcome LastOutcome() const;
+    std::string LastReason() const;
+    // The drawing that the last Process lost although it went on.
+    Losses LastLosses() const;
 
     // The sink for this load's message boxes; null restores the default.
     void SetMessageSink(MessageSink* sink);

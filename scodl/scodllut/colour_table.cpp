@@ -126,6 +126,7 @@ uint16_t WriteColourTable(ScodlWriter& w, uint16_t first) {
     if (first != 0) {
         int64_t at = s.Tell();
         if (at < 0) {
+            w.report.Fail(Outcome::PositionFailed);
             ShowFileError(*w.platform, FileErrorWriting, "scodllut");
             return 0;
         }
@@ -134,8 +135,10 @@ uint16_t WriteColourTable(ScodlWriter& w, uint16_t first) {
         // A write-out that fails on the way is the SCODL file's write error.
         if (s.Failed())
             ReportWriteError(w);
-        else
+        else {
+            w.report.Fail(Outcome::PositionFailed, s.Error());
             ShowFileError(*w.platform, FileErrorWriting, "scodllut");
+        }
         return 0;
     }
     w.out.RecordScratch[0] = 0;

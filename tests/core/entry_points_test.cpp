@@ -149,7 +149,11 @@ TEST(FilterProcess, AnOutputWithoutAStreamLeavesTheInputUnread) {
     const int in = MemoryFile(kHeader);
     int readOnly = open("/proc/self/exe", O_RDONLY);
     ASSERT_GE(readOnly, 0);
-    for (int out : {readOnly, -1}) {
+    // Appended writes would put the rewritten colour table at the end of
+    // the file: no stream is made on such a descriptor.
+    int appending = MemoryFile("");
+    ASSERT_EQ(fcntl(appending, F_SETFL, O_APPEND), 0);
+    for (int out : {readOnly, -1, appending}) {
         SCOPED_TRACE(out);
         Library lib;
         RecordingSink sink;
@@ -161,8 +165,12 @@ TEST(FilterProcess, AnOutputWithoutAStreamLeavesTheInputUnread) {
         EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
         EXPECT_TRUE(host.progress.empty());
         EXPECT_TRUE(sink.boxes.empty());
+        EXPECT_EQ(lib.LastOutcome(),
+                  out == appending ? Outcome::OutputAppending : Outcome::OutputNotWritable);
     }
     EXPECT_TRUE(IsOpen(readOnly));
+    EXPECT_EQ(ReadAll(appending), "");
+    close(appending);
     close(readOnly);
     close(in);
 }

@@ -201,5 +201,50 @@ TEST(SharedLibrary, OneLoadServesAHostFromFirstCallToShutdown) {
     dlclose(lib);
 }
 
+// The two kinds of 0, seen from a C host that passes duplicates and keeps
+// its own descriptors: a conversion that fails leaves both duplicates open;
+// a failure in the finishing writes (a disk that is full when the buffered
+// end of the file goes out) has closed both. Either way the host's own
+// descriptors stay usable.
+TEST(SharedLibrary, BothKindsOfFailureLeaveTheHostsOwnDescriptorsUsable) {
+    TempFolder dir;
+    ASSERT_TRUE(dir.Made());
+    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto process = reinterpret_cast<ProcessFn>(dlsym(lib, "FILTERPROCESS"));
+    ASSERT_NE(process, nullptr);
+
+    struct Case {
+        const char* name;
+        std::string metafile;
+        const char* output; // a device, or null for a file in the folder
+        bool duplicatesClosed;
+    };
+    const Case cases[] = {
+        {"no header", "@m 0 0\n", nullptr, false},
+        {"full at the finishing writes", kHeader, "/dev/full", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int in = dir.File("in.mf", c.metafile);
+        const int out = c.output != nullptr ? open(c.output, O_RDWR) : dir.File("out.scodl", "");
+        ASSERT_GE(out, 0);
+        const int inCopy = dup(in);
+        const int outCopy = dup(out);
+        EXPECT_EQ(process(inCopy, outCopy), 0);
+        EXPECT_EQ(IsOpen(inCopy), !c.duplicatesClosed);
+        EXPECT_EQ(IsOpen(outCopy), !c.duplicatesClosed);
+        if (!c.duplicatesClosed) {
+            close(inCopy);
+            close(outCopy);
+        }
+        EXPECT_TRUE(IsOpen(in));
+        EXPECT_TRUE(IsOpen(out));
+        close(in);
+        close(out);
+    }
+    dlclose(lib);
+}
+
 } // namespace
 } // namespace scodl::test
