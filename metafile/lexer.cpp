@@ -5,6 +5,7 @@
 
 #include "../platform/arith.h"
 #include "char_classes.h"
+#include "word_bytes.h"
 
 namespace scodl {
 
@@ -43,6 +44,33 @@ static_assert([] {
     return true;
 }());
 
+// A packed word's slot in a table of 64: no two command words share one,
+// so one comparison tells whether a word is in the table.
+constexpr uint64_t kSlotFactor = 0xc0d26b026de8c6d3u;
+constexpr int kSlots = 64;
+constexpr int Slot(uint64_t packed) {
+    return static_cast<int>((packed * kSlotFactor) >> 58);
+}
+constexpr auto kSlotWords = [] {
+    std::array<int8_t, kSlots> slots{};
+    for (int8_t& s : slots)
+        s = -1;
+    for (int i = 0; i < CommandCount; ++i)
+        slots[Slot(kPackedWords[i])] = static_cast<int8_t>(i);
+    return slots;
+}();
+static_assert([] {
+    int filled = 0;
+    for (int8_t s : kSlotWords)
+        filled += s >= 0;
+    return filled == CommandCount;
+}());
+
+int16_t LookUpPacked(uint64_t packed) {
+    const int i = kSlotWords[Slot(packed)];
+    return i >= 0 && kPackedWords[i] == packed ? static_cast<int16_t>(i) : UnknownCommand;
+}
+
 } // namespace
 
 const char* CommandWord(int index) {
@@ -59,10 +87,23 @@ bool IsHexDigit(int c) {
     return detail::Hex(c);
 }
 
+int16_t LookUpCommand(const char* word, int length) {
+    // Words are equal only when their packed bytes are: no word of the
+    // table is longer than 8 bytes, so each is one integer.
+    if (length < 1 || length > kLongestWord) return UnknownCommand;
+    return LookUpPacked(Pack(std::string_view(word, static_cast<size_t>(length))));
+}
+
 namespace {
 
 constexpr int kDoubleQuote = '"';
 constexpr int kBackslash = '\\';
+
+using Byte = unsigned char;
+
+// ---- The readers one character at a time. They read across the ends of
+// the buffer and to the end of the input; the readers in place below hand
+// over to them wherever a token may run past what the buffer holds.
 
 int SkipWhitespace(InputStream& in) {
     int c;
@@ -88,55 +129,65 @@ int16_t ReadCommandWord(InputStream& in) {
     return LookUpCommand(word, n);
 }
 
-} // namespace
-
-int16_t LookUpCommand(const char* word, int length) {
-    // The words in table order, each compared whole and case-sensitively:
-    // no word of the table is longer than 8 bytes, so each is one integer.
-    if (length < 1 || length > kLongestWord) return UnknownCommand;
-    const uint64_t packed = Pack(std::string_view(word, static_cast<size_t>(length)));
-    for (int i = 0; i < CommandCount; ++i)
-        if (kPackedWords[i] == packed) return static_cast<int16_t>(i);
-    return UnknownCommand;
+// Skips the rest of a token that c began; returns the character that ended
+// the skip (EndOfInput when the input did).
+int SkipToken(InputStream& in, int c) {
+    if (c == '<') {
+        // Hex blocks don't nest, and nothing inside one is looked at.
+        do {
+            c = in.Get();
+        } while (c != '>' && c != EndOfInput);
+    } else if (c == kDoubleQuote) {
+        for (;;) {
+            c = in.Get();
+            if (c == EndOfInput || c == kDoubleQuote) break;
+            if (c == kBackslash && (c = in.Get()) == EndOfInput) break;
+        }
+    } else if (c == '%') {
+        do {
+            c = in.Get();
+        } while (c != '\r' && c != '\n' && c != EndOfInput);
+    } else if (Number(c)) {
+        // The character that ends a number goes with it, a "@" too.
+        do {
+            c = in.Get();
+        } while (Number(c));
+    } else {
+        do {
+            c = in.Get();
+        } while (!White(c) && c != EndOfInput);
+    }
+    return c;
 }
 
-int16_t NextCommand(InputStream& in) {
+int16_t NextCommandByChar(InputStream& in) {
     for (;;) {
         int c = SkipWhitespace(in);
         if (c == EndOfInput) return EndOfInput;
         if (c == '@') return ReadCommandWord(in);
         if (c == '{') return OpenBrace;
         if (c == '}') return CloseBrace;
-        if (c == '<') {
-            // Hex blocks don't nest, and nothing inside one is looked at.
-            do {
-                c = in.Get();
-            } while (c != '>' && c != EndOfInput);
-        } else if (c == kDoubleQuote) {
-            for (;;) {
-                c = in.Get();
-                if (c == EndOfInput || c == kDoubleQuote) break;
-                if (c == kBackslash && (c = in.Get()) == EndOfInput) break;
-            }
-        } else if (c == '%') {
-            do {
-                c = in.Get();
-            } while (c != '\r' && c != '\n' && c != EndOfInput);
-        } else if (Number(c)) {
-            // The character that ends a number goes with it, a "@" too.
-            do {
-                c = in.Get();
-            } while (Number(c));
-        } else {
-            do {
-                c = in.Get();
-            } while (!White(c) && c != EndOfInput);
-        }
-        if (c == EndOfInput) return EndOfInput;
+        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
     }
 }
 
-uint16_t ReadInt(InputStream& in, int16_t* value) {
+// The value of a number text: an optional sign, then the digits up to the
+// first character that is no digit, accumulated modulo 2^32.
+int16_t NumberValue(const char* text, int n) {
+    int i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    uint32_t v = 0; // wraps modulo 2^32
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+    if (negative) v = 0u - v;
+    return Wrap16(v);
+}
+
+uint16_t ReadIntByChar(InputStream& in, int16_t* value) {
     int c = SkipWhitespace(in);
     if (c == EndOfInput) return 0;
     if (!Number(c)) {
@@ -153,30 +204,16 @@ uint16_t ReadInt(InputStream& in, int16_t* value) {
         if (c == EndOfInput || n == MaxNumberText || !Number(c) || White(c)) break;
         text[n++] = static_cast<char>(c);
     }
-    int i = 0;
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    uint32_t v = 0; // wraps modulo 2^32
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (negative) v = 0u - v;
-    *value = Wrap16(v);
+    *value = NumberValue(text, n);
     return 1;
 }
 
-uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
-    int c = SkipWhitespace(in);
-    if (c == EndOfInput) return 0;
-    if (c != kDoubleQuote) {
-        in.Unget(c);
-        return 0;
-    }
+// The rest of a string after its opening quote, n characters of which are
+// stored already (n < size - 1).
+uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
     const int room = size - 1;
-    int n = 0;
-    bool full = room <= 0;
+    bool full = n >= room;
+    int c;
     while (!full) {
         c = in.Get();
         if (c == EndOfInput || c == kDoubleQuote) break;
@@ -207,6 +244,183 @@ uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
     }
     buffer[n] = '\0';
     return 1;
+}
+
+// ---- The readers in place: tokens that lie wholly in the buffer, read
+// through a pointer with whole words of bytes at a time.
+
+// Whitespace from p on, within the buffer; returns the first other byte's
+// place, or end.
+inline const Byte* SkipWhite(const Byte* p, const Byte* end) {
+    while (p < end && detail::kClasses.white[*p])
+        ++p;
+    return p;
+}
+
+// A number text is at most 10 bytes and the byte that ends it is consumed.
+constexpr int kNumberSpan = MaxNumberText + 1;
+
+// Reads the number whose text starts at p, when the buffer holds its text
+// and the byte after it; returns the place after that byte, or null.
+inline const Byte* NumberAt(const Byte* p, const Byte* end, int16_t* value) {
+    if (end - p < kNumberSpan) return nullptr;
+    // The text: the first byte (a number character, not a blank) and each
+    // following digit or sign, at most 10 in all.
+    const uint64_t headStops =
+        ~words::TextBytes(words::Load8(p)) & words::kHighBits & ~uint64_t{0xFF};
+    const uint64_t tailStops =
+        (~words::TextBytes(words::Load8(p + 8)) & words::kHighBits) | uint64_t{0x80} << 16;
+    const int n = headStops != 0 ? words::FirstByte(headStops) : 8 + words::FirstByte(tailStops);
+    // The digits: from after the sign up to the first byte that is not one.
+    const bool sign = p[0] == '-' || p[0] == '+';
+    const Byte* d = p + (sign ? 1 : 0);
+    const int most = n - (sign ? 1 : 0);
+    const uint64_t digits = words::Load8(d);
+    const uint64_t digitStops = ~words::DigitBytes(digits) & words::kHighBits;
+    int k = digitStops != 0 ? words::FirstByte(digitStops) : 8;
+    if (k > most) k = most;
+    uint64_t v = words::DigitsValue(digits, k);
+    for (int i = k; k == 8 && i < most && d[i] >= '0' && d[i] <= '9'; ++i)
+        v = v * 10 + static_cast<uint64_t>(d[i] - '0');
+    const uint32_t low = static_cast<uint32_t>(v); // the value modulo 2^32
+    *value = Wrap16(p[0] == '-' ? 0u - low : low);
+    return p + n + 1;
+}
+
+enum class Read : uint8_t { Done, Missing, ByChar };
+
+// One integer read in place. Missing: the byte at p starts no number (it
+// stays unread, as a pushed-back character would). ByChar: the token may
+// reach past the buffer; p is where reading one character at a time goes on.
+inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
+    const Byte* q = SkipWhite(p, end);
+    if (q == end) {
+        p = q;
+        return Read::ByChar;
+    }
+    p = q;
+    if (!detail::kClasses.number[*q]) return Read::Missing;
+    const Byte* after = NumberAt(q, end, value);
+    if (after == nullptr) return Read::ByChar;
+    p = after;
+    return Read::Done;
+}
+
+// The command word that starts with the "@" at p: returns its code and the
+// place after it, or false when the buffer may end inside it.
+inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
+    // Words of up to 8 bytes, the "@" included, are the only ones that can
+    // be in the table; their blank is within the next 9 bytes.
+    if (end - p < 9) return false;
+    const uint64_t bytes = words::Load8(p);
+    const uint64_t blanks = words::WhiteBytes(bytes) & ~uint64_t{0xFF};
+    if (blanks != 0) {
+        const int length = words::FirstByte(blanks);
+        *code = LookUpPacked(bytes & words::LowBytes(length));
+        p += length + 1;
+        return true;
+    }
+    if (detail::kClasses.white[p[8]]) {
+        *code = LookUpPacked(bytes);
+        p += 9;
+        return true;
+    }
+    // Longer words are unknown; the first whitespace within 20 bytes ends
+    // one, else the 21st byte goes with it.
+    if (end - p < MaxCommandWord + 1) return false;
+    int length = 9;
+    while (length < MaxCommandWord && !detail::kClasses.white[p[length]])
+        ++length;
+    *code = UnknownCommand;
+    p += length + 1;
+    return true;
+}
+
+} // namespace
+
+int16_t NextCommand(InputStream& in) {
+    for (;;) {
+        const Byte* p = SkipWhite(in.Next(), in.End());
+        const Byte* end = in.End();
+        if (p == end) {
+            in.MoveTo(p);
+            return NextCommandByChar(in);
+        }
+        const Byte c = *p;
+        if (c == '@') {
+            int16_t code;
+            const Byte* q = p;
+            if (WordAt(q, end, &code)) {
+                in.MoveTo(q);
+                return code;
+            }
+            in.MoveTo(p + 1);
+            return ReadCommandWord(in);
+        }
+        in.MoveTo(p + 1);
+        if (c == '{') return OpenBrace;
+        if (c == '}') return CloseBrace;
+        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
+    }
+}
+
+uint16_t ReadInt(InputStream& in, int16_t* value) {
+    return ReadInts(in, value, 1) == 1 ? 1 : 0;
+}
+
+int ReadInts(InputStream& in, int16_t* values, int count) {
+    const Byte* p = in.Next();
+    const Byte* end = in.End();
+    for (int i = 0; i < count; ++i) {
+        switch (IntAt(p, end, &values[i])) {
+        case Read::Done:
+            continue;
+        case Read::Missing:
+            in.MoveTo(p);
+            return i;
+        case Read::ByChar:
+            in.MoveTo(p);
+            if (!ReadIntByChar(in, &values[i])) return i;
+            p = in.Next();
+            end = in.End();
+            continue;
+        }
+    }
+    in.MoveTo(p);
+    return count;
+}
+
+uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
+    const Byte* p = SkipWhite(in.Next(), in.End());
+    const Byte* end = in.End();
+    if (p == end) {
+        in.MoveTo(p);
+        const int c = SkipWhitespace(in);
+        if (c == EndOfInput) return 0;
+        if (c != kDoubleQuote) {
+            in.Unget(c);
+            return 0;
+        }
+        return ReadStringRest(in, buffer, size, 0);
+    }
+    if (*p != kDoubleQuote) {
+        in.MoveTo(p);
+        return 0;
+    }
+    ++p;
+    // Plain characters that fit are copied as they stand; an escape, a
+    // full buffer or the end of the buffer go on one character at a time.
+    const int room = size - 1;
+    int n = 0;
+    while (n < room && p < end && *p != kDoubleQuote && *p != kBackslash)
+        buffer[n++] = static_cast<char>(*p++);
+    if (n < room && p < end && *p == kDoubleQuote) {
+        buffer[n] = '\0';
+        in.MoveTo(p + 1);
+        return 1;
+    }
+    in.MoveTo(p);
+    return ReadStringRest(in, buffer, size, n);
 }
 
 } // namespace scodl
