@@ -35,12 +35,24 @@ test:
 	  ctest --test-dir build-test --output-on-failure -j $(JOBS)
 	@grep -E 'tests passed|tests failed' build-test/logs/ctest.log | sed 's/^/   /'
 
-# Google Benchmark of the hot operations and the conversion.
+# The conversion against a byte loop that reads the same file: the ratio of
+# their times (1 = as fast as reading the file) and the conversion's peak
+# memory on a drawing of 100 MB (and of 1 GB with BENCH_GB=1), kept under
+# build/bench/; then Google Benchmark of the hot operations.
+BENCH_ROUNDS ?= 7
+BENCH_DIR := build/bench
 bench:
 	@scripts/install-deps tool bench
 	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
 	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
 	@$(STAGE) "build" build-bench/logs/build.log cmake --build build-bench -j $(JOBS)
+	@mkdir -p $(BENCH_DIR)
+	@for size in 100MB $(if $(filter 1,$(BENCH_GB)),1GB); do \
+	  mf=$(BENCH_DIR)/drawing-$$size.mf; bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
+	  [ -s $$mf ] || { echo "== generate $$mf"; ./build-bench/scodl_make_drawing $$bytes $$mf; } || exit 1; \
+	  ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
+	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/drawing-$$size.scodl || exit 1; \
+	done
 	./build-bench/scodl_bench
 
 # Each fuzz target for FUZZ_SECONDS (default 60), clang only.
