@@ -252,9 +252,16 @@ uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
 // Whitespace from p on, within the buffer; returns the first other byte's
 // place, or end.
 inline const Byte* SkipWhite(const Byte* p, const Byte* end) {
-    while (p < end && detail::kClasses.white[*p])
-        ++p;
-    return p;
+    if (p < end && !detail::kClasses.white[*p]) return p;
+    while (p < end) {
+        const uint32_t blanks = words::MasksAt(p).white;
+        if (blanks != 0xFFFFu) {
+            p += __builtin_ctz(~blanks);
+            break;
+        }
+        p += 16;
+    }
+    return p < end ? p : end;
 }
 
 // A number text is at most 10 bytes and the byte that ends it is consumed.
@@ -264,23 +271,16 @@ constexpr int kNumberSpan = MaxNumberText + 1;
 // and the byte after it; returns the place after that byte, or null.
 inline const Byte* NumberAt(const Byte* p, const Byte* end, int16_t* value) {
     if (end - p < kNumberSpan) return nullptr;
+    const words::Masks16 m = words::MasksAt(p);
     // The text: the first byte (a number character, not a blank) and each
     // following digit or sign, at most 10 in all.
-    const uint64_t headStops =
-        ~words::TextBytes(words::Load8(p)) & words::kHighBits & ~uint64_t{0xFF};
-    const uint64_t tailStops =
-        (~words::TextBytes(words::Load8(p + 8)) & words::kHighBits) | uint64_t{0x80} << 16;
-    const int n = headStops != 0 ? words::FirstByte(headStops) : 8 + words::FirstByte(tailStops);
+    const int n = __builtin_ctz((~m.text & ~1u) | 1u << MaxNumberText);
     // The digits: from after the sign up to the first byte that is not one.
-    const bool sign = p[0] == '-' || p[0] == '+';
-    const Byte* d = p + (sign ? 1 : 0);
-    const int most = n - (sign ? 1 : 0);
-    const uint64_t digits = words::Load8(d);
-    const uint64_t digitStops = ~words::DigitBytes(digits) & words::kHighBits;
-    int k = digitStops != 0 ? words::FirstByte(digitStops) : 8;
-    if (k > most) k = most;
-    uint64_t v = words::DigitsValue(digits, k);
-    for (int i = k; k == 8 && i < most && d[i] >= '0' && d[i] <= '9'; ++i)
+    const int sign = static_cast<int>(~m.digit & 1u);
+    const int k = __builtin_ctz(~(m.digit >> sign) | 1u << (n - sign));
+    const Byte* d = p + sign;
+    uint64_t v = words::DigitsValue(words::Load8(d), k < 8 ? k : 8);
+    for (int i = 8; i < k; ++i)
         v = v * 10 + static_cast<uint64_t>(d[i] - '0');
     const uint32_t low = static_cast<uint32_t>(v); // the value modulo 2^32
     *value = Wrap16(p[0] == '-' ? 0u - low : low);
@@ -294,11 +294,8 @@ enum class Read : uint8_t { Done, Missing, ByChar };
 // reach past the buffer; p is where reading one character at a time goes on.
 inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
     const Byte* q = SkipWhite(p, end);
-    if (q == end) {
-        p = q;
-        return Read::ByChar;
-    }
     p = q;
+    if (q == end) return Read::ByChar;
     if (!detail::kClasses.number[*q]) return Read::Missing;
     const Byte* after = NumberAt(q, end, value);
     if (after == nullptr) return Read::ByChar;
@@ -309,30 +306,21 @@ inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
 // The command word that starts with the "@" at p: returns its code and the
 // place after it, or false when the buffer may end inside it.
 inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
-    // Words of up to 8 bytes, the "@" included, are the only ones that can
-    // be in the table; their blank is within the next 9 bytes.
-    if (end - p < 9) return false;
-    const uint64_t bytes = words::Load8(p);
-    const uint64_t blanks = words::WhiteBytes(bytes) & ~uint64_t{0xFF};
+    const uint32_t blanks = words::MasksAt(p).white & ~1u;
     if (blanks != 0) {
-        const int length = words::FirstByte(blanks);
-        *code = LookUpPacked(bytes & words::LowBytes(length));
+        const int length = __builtin_ctz(blanks);
+        if (length >= end - p) return false;
+        *code = length <= kLongestWord ? LookUpPacked(words::Load8(p) & words::LowBytes(length))
+                                       : UnknownCommand;
         p += length + 1;
         return true;
     }
-    if (detail::kClasses.white[p[8]]) {
-        *code = LookUpPacked(bytes);
-        p += 9;
-        return true;
-    }
-    // Longer words are unknown; the first whitespace within 20 bytes ends
-    // one, else the 21st byte goes with it.
+    // Longer words are unknown; a blank within 20 bytes ends one, else the
+    // 21st byte goes with it.
     if (end - p < MaxCommandWord + 1) return false;
-    int length = 9;
-    while (length < MaxCommandWord && !detail::kClasses.white[p[length]])
-        ++length;
+    const uint32_t more = words::MasksAt(p + 16).white & 0xFu;
     *code = UnknownCommand;
-    p += length + 1;
+    p += more != 0 ? 16 + __builtin_ctz(more) + 1 : MaxCommandWord + 1;
     return true;
 }
 

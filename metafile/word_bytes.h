@@ -1,10 +1,15 @@
-// Eight bytes of the metafile in one 64-bit word, the first byte lowest, and
-// the character classes of the lexer tested on all eight at once: each
-// test gives 0x80 in every byte of the class and 0 in every other byte.
+// Bytes of the metafile tested for the lexer's character classes many at a
+// time: eight in one 64-bit word, the first byte lowest, each test giving
+// 0x80 in every byte of the class and 0 in every other byte; and sixteen
+// as bit masks, with SSE2 where there is SSE2.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace scodl::words {
 
@@ -73,6 +78,44 @@ constexpr uint64_t DigitsValue(uint64_t x, int k) {
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
     return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+} // namespace scodl::words
+
+namespace scodl::words {
+
+// Sixteen bytes of the metafile as masks of the lexer's classes, bit i
+// standing for byte i.
+struct Masks16 {
+    uint32_t white;
+    uint32_t text;
+    uint32_t digit;
+};
+
+// Bit 8i + 7 of each flag word to bit i.
+inline uint32_t Gather(uint64_t flags) {
+    return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
+}
+
+inline Masks16 MasksAt(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto eq = [v](char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); };
+    const __m128i white = _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(' '), eq('\n')), eq('\r')),
+                                       _mm_or_si128(eq('\t'), eq(0)));
+    // Digits: v - '0' is at most 9 as an unsigned byte.
+    const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+    const __m128i text = _mm_or_si128(digit, _mm_or_si128(eq('+'), eq('-')));
+    return Masks16{static_cast<uint32_t>(_mm_movemask_epi8(white)),
+                   static_cast<uint32_t>(_mm_movemask_epi8(text)),
+                   static_cast<uint32_t>(_mm_movemask_epi8(digit))};
+#else
+    const uint64_t a = Load8(p), b = Load8(p + 8);
+    return Masks16{Gather(WhiteBytes(a)) | Gather(WhiteBytes(b)) << 8,
+                   Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
+                   Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
+#endif
 }
 
 } // namespace scodl::words
