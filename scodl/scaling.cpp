@@ -4,6 +4,11 @@
 
 #include "writer.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#define SCODL_POINTS_SSE2 1
+#endif
+
 namespace scodl {
 
 namespace {
@@ -34,6 +39,57 @@ inline void StoreBigEndian(uint8_t* p, uint16_t bits) {
     p[0] = High8(bits);
     p[1] = Low8(bits);
 }
+
+#if SCODL_POINTS_SSE2
+
+static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
+
+// Four points at a time, none of them the last of the record: the products
+// in double precision, which truncate as the extended ones do wherever they
+// lie farther than 2^-20 from an integer (a double product of less than
+// 2^31 is within 2^-23 of the exact one). Returns false, having written
+// nothing, when one of them lies closer.
+inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+    const __m128d p[4] = {_mm_mul_pd(_mm_cvtepi32_pd(lo), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(hi), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor)};
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d nearZero = _mm_set1_pd(0x1p-20);
+    const __m128d nearOne = _mm_set1_pd(1.0 - 0x1p-20);
+    __m128i n[4];
+    int close = 0;
+    for (int i = 0; i < 4; ++i) {
+        n[i] = _mm_cvttpd_epi32(p[i]);
+        const __m128d fraction = _mm_and_pd(_mm_sub_pd(p[i], _mm_cvtepi32_pd(n[i])), magnitude);
+        close |= _mm_movemask_pd(
+            _mm_or_pd(_mm_cmplt_pd(fraction, nearZero), _mm_cmpgt_pd(fraction, nearOne)));
+    }
+    if (close != 0) return false;
+    const __m128i limit = _mm_set1_epi32(kCoordLimit);
+    const __m128i least = _mm_set1_epi32(-kCoordLimit);
+    __m128i half[2];
+    for (int i = 0; i < 2; ++i) {
+        __m128i v = _mm_unpacklo_epi64(n[2 * i], n[2 * i + 1]);
+        const __m128i above = _mm_cmpgt_epi32(v, limit);
+        const __m128i below = _mm_cmplt_epi32(v, least);
+        clamped += static_cast<uint64_t>(
+            __builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))));
+        v = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(above, below), v),
+                         _mm_or_si128(_mm_and_si128(above, limit), _mm_and_si128(below, least)));
+        half[i] = v;
+    }
+    // Lowest bits cleared, then each coordinate high byte first.
+    __m128i bits = _mm_and_si128(_mm_packs_epi32(half[0], half[1]), _mm_set1_epi16(-2));
+    bits = _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
+    return true;
+}
+
+#endif
 
 } // namespace
 
@@ -121,7 +177,19 @@ uint16_t PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
         }
         const int n = fit < count - i ? fit : count - i;
         uint8_t* out = s.Tail();
-        for (int j = i; j < i + n; ++j, out += 4) {
+        int j = i;
+#if SCODL_POINTS_SSE2
+        if (scale.shift != 0) {
+            const __m128d factor = _mm_set1_pd(scale.factor);
+            // The last point of the record takes the flag: never in a group.
+            while (j + 4 <= i + n && j + 4 < count &&
+                   FourPoints(factor, points + j, out, clamped)) {
+                j += 4;
+                out += 16;
+            }
+        }
+#endif
+        for (; j < i + n; ++j, out += 4) {
             StoreBigEndian(out, CoordBits(ScaledCoord(scale, points[j].x), false, clamped));
             StoreBigEndian(out + 2,
                            CoordBits(ScaledCoord(scale, points[j].y), j == count - 1, clamped));

@@ -94,8 +94,8 @@ struct PointsOut {
 
 // Writes the points after `filled` bytes with a disk that takes `budget`
 // more, either in blocks or one PutPoint at a time.
-PointsOut WritePoints(const std::vector<PathPoint>& points, size_t filled, int64_t budget,
-                      bool blocks) {
+PointsOut WritePoints(const std::vector<PathPoint>& points, double factor, size_t filled,
+                      int64_t budget, bool blocks) {
     Platform platform;
     RecordingSink sink;
     platform.strings = FilterStrings();
@@ -103,7 +103,7 @@ PointsOut WritePoints(const std::vector<PathPoint>& points, size_t filled, int64
     ScodlWriter writer{platform};
     const int fd = MemoryFile("");
     EXPECT_EQ(OpenOutput(writer, fd), 1);
-    writer.ScaleFactor = ComputeScaleFactor(-1000, 1000, 1000, -1000);
+    writer.ScaleFactor = factor;
     std::vector<uint8_t> fill(filled, 0x55);
     EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
     platform.faults.writeBudget = budget;
@@ -125,20 +125,26 @@ PointsOut WritePoints(const std::vector<PathPoint>& points, size_t filled, int64
 
 TEST(BlockPoints, FailAndCountAsSinglePutsWhereverTheBufferEnds) {
     const std::vector<PathPoint> points = Points(3000);
+    // A factor of 1 makes every product an integer: each group of points
+    // goes the careful way.
+    const double factors[] = {ComputeScaleFactor(-1000, 1000, 1000, -1000),
+                              ComputeScaleFactor(-32766, 0, 32766, 0), 40.0};
     const size_t size = OutputStream::kBufferSize;
-    for (size_t before : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
-                          size_t{7}, size_t{4001}, size_t{12000}}) {
-        for (int64_t budget : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{100}}) {
-            SCOPED_TRACE(::testing::Message()
-                         << before << " bytes before the end, budget " << budget);
-            const size_t filled = size - before;
-            const PointsOut a = WritePoints(points, filled, budget, true);
-            const PointsOut b = WritePoints(points, filled, budget, false);
-            EXPECT_EQ(a.result, b.result);
-            EXPECT_EQ(a.bytes, b.bytes);
-            EXPECT_EQ(a.clamped, b.clamped);
-            EXPECT_EQ(a.boxes, b.boxes);
-            EXPECT_EQ(a.error, b.error);
+    for (double factor : factors) {
+        for (size_t before : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
+                              size_t{7}, size_t{4001}, size_t{12000}}) {
+            for (int64_t budget : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{100}}) {
+                SCOPED_TRACE(::testing::Message() << "factor " << factor << ", " << before
+                                                  << " bytes before the end, budget " << budget);
+                const size_t filled = size - before;
+                const PointsOut a = WritePoints(points, factor, filled, budget, true);
+                const PointsOut b = WritePoints(points, factor, filled, budget, false);
+                EXPECT_EQ(a.result, b.result);
+                EXPECT_EQ(a.bytes, b.bytes);
+                EXPECT_EQ(a.clamped, b.clamped);
+                EXPECT_EQ(a.boxes, b.boxes);
+                EXPECT_EQ(a.error, b.error);
+            }
         }
     }
 }
