@@ -267,11 +267,10 @@ inline const Byte* SkipWhite(const Byte* p, const Byte* end) {
 // A number text is at most 10 bytes and the byte that ends it is consumed.
 constexpr int kNumberSpan = MaxNumberText + 1;
 
-// Reads the number whose text starts at p, when the buffer holds its text
-// and the byte after it; returns the place after that byte, or null.
-inline const Byte* NumberAt(const Byte* p, const Byte* end, int16_t* value) {
-    if (end - p < kNumberSpan) return nullptr;
-    const words::Masks16 m = words::MasksAt(p);
+// Reads the number whose text starts at p; the buffer must hold the text
+// and the byte after it. Returns the place after that byte.
+inline const Byte* NumberAt(const Byte* p, int16_t* value) {
+    const words::NumberMasks m = words::NumberMasksAt(p);
     // The text: the first byte (a number character, not a blank) and each
     // following digit or sign, at most 10 in all.
     const int n = __builtin_ctz((~m.text & ~1u) | 1u << MaxNumberText);
@@ -297,9 +296,8 @@ inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
     p = q;
     if (q == end) return Read::ByChar;
     if (!detail::kClasses.number[*q]) return Read::Missing;
-    const Byte* after = NumberAt(q, end, value);
-    if (after == nullptr) return Read::ByChar;
-    p = after;
+    if (end - q < kNumberSpan) return Read::ByChar;
+    p = NumberAt(q, value);
     return Read::Done;
 }
 

@@ -72,6 +72,12 @@ constexpr uint64_t LowBytes(int n) {
 // The decimal value of the first k bytes, k from 0 to 8, which must be digits.
 constexpr uint64_t DigitsValue(uint64_t x, int k) {
     if (k == 0) return 0;
+    if (k <= 4) {
+        // Most numbers of a drawing: two steps on the low four bytes.
+        uint32_t v = (static_cast<uint32_t>(x) << (8 * (4 - k))) & 0x0F0F0F0Fu;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+        return (v * 100 + (v >> 16)) & 0xFFFFu;
+    }
     // The digits move to the top; the bytes 0 shifted in below them count
     // as leading zeros.
     uint64_t v = (x << (8 * (8 - k))) & (kOnes * 0x0F);
@@ -115,6 +121,29 @@ inline Masks16 MasksAt(const unsigned char* p) {
     return Masks16{Gather(WhiteBytes(a)) | Gather(WhiteBytes(b)) << 8,
                    Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
                    Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
+#endif
+}
+
+// The digits and the number text characters (digits and signs) among
+// sixteen bytes.
+struct NumberMasks {
+    uint32_t text;
+    uint32_t digit;
+};
+
+inline NumberMasks NumberMasksAt(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+    const __m128i sign =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    return NumberMasks{static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, sign))),
+                       static_cast<uint32_t>(_mm_movemask_epi8(digit))};
+#else
+    const uint64_t a = Load8(p), b = Load8(p + 8);
+    return NumberMasks{Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
+                       Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
 #endif
 }
 

@@ -76,8 +76,8 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
         __m128i v = _mm_unpacklo_epi64(n[2 * i], n[2 * i + 1]);
         const __m128i above = _mm_cmpgt_epi32(v, limit);
         const __m128i below = _mm_cmplt_epi32(v, least);
-        clamped += static_cast<uint64_t>(
-            __builtin_popcount(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))));
+        constexpr uint8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        clamped += kLanesSet[_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))];
         v = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(above, below), v),
                          _mm_or_si128(_mm_and_si128(above, limit), _mm_and_si128(below, least)));
         half[i] = v;
