@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "chunked_source.h"
 #include "core_support.h"
 #include "metafile/lexer.h"
 
@@ -154,38 +152,6 @@ uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
 }
 
 } // namespace oracle
-
-// An input stream over bytes whose reads end where the given chunks end:
-// each chunk is one message of a sequenced-packet socket.
-class ChunkedSource {
-  public:
-    ChunkedSource(const std::string& bytes, std::vector<size_t> chunks) {
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_) != 0) ADD_FAILURE() << "socketpair";
-        writer_ = std::thread([this, bytes, chunks = std::move(chunks)] {
-            size_t at = 0;
-            for (size_t n : chunks) {
-                if (at >= bytes.size()) break;
-                n = std::min(n, bytes.size() - at);
-                if (send(fds_[1], bytes.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
-                    break;
-                at += n;
-            }
-            close(fds_[1]);
-        });
-        in_.Open(fds_[0]);
-    }
-    ~ChunkedSource() {
-        in_.Release();
-        close(fds_[0]); // a writer still sending gets an error and stops
-        writer_.join();
-    }
-    InputStream& in() { return in_; }
-
-  private:
-    int fds_[2] = {-1, -1};
-    std::thread writer_;
-    InputStream in_;
-};
 
 // How many random cases a test runs; SCODL_ORACLE_SCALE multiplies it.
 int Scaled(int n) {
