@@ -254,7 +254,7 @@ uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
 inline const Byte* SkipWhite(const Byte* p, const Byte* end) {
     if (p < end && !detail::kClasses.white[*p]) return p;
     while (p < end) {
-        const uint32_t blanks = words::MasksAt(p).white;
+        const uint32_t blanks = words::WhiteMaskAt(p);
         if (blanks != 0xFFFFu) {
             p += __builtin_ctz(~blanks);
             break;
@@ -304,7 +304,7 @@ inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
 // The command word that starts with the "@" at p: returns its code and the
 // place after it, or false when the buffer may end inside it.
 inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
-    const uint32_t blanks = words::MasksAt(p).white & ~1u;
+    const uint32_t blanks = words::WhiteMaskAt(p) & ~1u;
     if (blanks != 0) {
         const int length = __builtin_ctz(blanks);
         if (length >= end - p) return false;
@@ -316,7 +316,7 @@ inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
     // Longer words are unknown; a blank within 20 bytes ends one, else the
     // 21st byte goes with it.
     if (end - p < MaxCommandWord + 1) return false;
-    const uint32_t more = words::MasksAt(p + 16).white & 0xFu;
+    const uint32_t more = words::WhiteMaskAt(p + 16) & 0xFu;
     *code = UnknownCommand;
     p += more != 0 ? 16 + __builtin_ctz(more) + 1 : MaxCommandWord + 1;
     return true;

@@ -90,50 +90,47 @@ constexpr uint64_t DigitsValue(uint64_t x, int k) {
 
 namespace scodl::words {
 
-// Sixteen bytes of the metafile as masks of the lexer's classes, bit i
-// standing for byte i.
-struct Masks16 {
-    uint32_t white;
-    uint32_t text;
-    uint32_t digit;
-};
+// Sixteen bytes as bit masks of the lexer's classes, bit i standing for
+// byte i: with SSE2 where there is SSE2, else (and for the tests) from two
+// words of eight.
 
 // Bit 8i + 7 of each flag word to bit i.
-inline uint32_t Gather(uint64_t flags) {
+constexpr uint32_t Gather(uint64_t flags) {
     return static_cast<uint32_t>(((flags >> 7) * 0x0102040810204080u) >> 56);
 }
 
-inline Masks16 MasksAt(const unsigned char* p) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto eq = [v](char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); };
-    const __m128i white = _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(' '), eq('\n')), eq('\r')),
-                                       _mm_or_si128(eq('\t'), eq(0)));
-    // Digits: v - '0' is at most 9 as an unsigned byte.
-    const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
-    const __m128i text = _mm_or_si128(digit, _mm_or_si128(eq('+'), eq('-')));
-    return Masks16{static_cast<uint32_t>(_mm_movemask_epi8(white)),
-                   static_cast<uint32_t>(_mm_movemask_epi8(text)),
-                   static_cast<uint32_t>(_mm_movemask_epi8(digit))};
-#else
-    const uint64_t a = Load8(p), b = Load8(p + 8);
-    return Masks16{Gather(WhiteBytes(a)) | Gather(WhiteBytes(b)) << 8,
-                   Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
-                   Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
-#endif
-}
-
-// The digits and the number text characters (digits and signs) among
-// sixteen bytes.
+// The digits, and the number text characters (digits and signs).
 struct NumberMasks {
     uint32_t text;
     uint32_t digit;
 };
 
+inline uint32_t WhiteMaskPlain(const unsigned char* p) {
+    return Gather(WhiteBytes(Load8(p))) | Gather(WhiteBytes(Load8(p + 8))) << 8;
+}
+
+inline NumberMasks NumberMasksPlain(const unsigned char* p) {
+    const uint64_t a = Load8(p), b = Load8(p + 8);
+    return NumberMasks{Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
+                       Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
+}
+
+inline uint32_t WhiteMaskAt(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto eq = [v](char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); };
+    const __m128i white = _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(' '), eq('\n')), eq('\r')),
+                                       _mm_or_si128(eq('\t'), eq(0)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(white));
+#else
+    return WhiteMaskPlain(p);
+#endif
+}
+
 inline NumberMasks NumberMasksAt(const unsigned char* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Digits: v - '0' is at most 9 as an unsigned byte.
     const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
     const __m128i sign =
@@ -141,9 +138,7 @@ inline NumberMasks NumberMasksAt(const unsigned char* p) {
     return NumberMasks{static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, sign))),
                        static_cast<uint32_t>(_mm_movemask_epi8(digit))};
 #else
-    const uint64_t a = Load8(p), b = Load8(p + 8);
-    return NumberMasks{Gather(TextBytes(a)) | Gather(TextBytes(b)) << 8,
-                       Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
+    return NumberMasksPlain(p);
 #endif
 }
 
