@@ -90,6 +90,14 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     const uint8_t g = Component(m, k);
     const uint8_t b = Component(y, k);
     const SearchKernel kernel = BestSearchKernel();
+    if (t.HighestFree == 0) {
+        // Entries 1 to 254 are all used: the nearest entry is the answer,
+        // and when the colour is there, the first entry that holds it is
+        // the lowest one at the distance 0.
+        const int nearest = NearestEntry(kernel, t, r, g, b);
+        t.used[nearest] = 1;
+        return static_cast<uint16_t>(nearest);
+    }
     const int exact = ExactEntry(kernel, t, r, g, b);
     if (exact >= 0) {
         t.used[exact] = 1;
