@@ -73,10 +73,11 @@ constexpr uint64_t LowBytes(int n) {
 constexpr uint64_t DigitsValue(uint64_t x, int k) {
     if (k == 0) return 0;
     if (k <= 4) {
-        // Most numbers of a drawing: two steps on the low four bytes.
+        // Most numbers of a drawing: two multiplications on the low four
+        // bytes, each joining neighbours (10 a + b, then 100 ab + cd).
         uint32_t v = (static_cast<uint32_t>(x) << (8 * (4 - k))) & 0x0F0F0F0Fu;
-        v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
-        return (v * 100 + (v >> 16)) & 0xFFFFu;
+        v = ((v * 0x0A01u) >> 8) & 0x00FF00FFu;
+        return (v * 0x00640001u) >> 16;
     }
     // The digits move to the top; the bytes 0 shifted in below them count
     // as leading zeros.
