@@ -209,7 +209,7 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
         }
         if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
         // Steps that go on after a failed write (a rectangle) end it here.
-        if (OutputFailed(w)) {
+        if (w.out.stream.Failed()) {
             ReportWriteError(w);
             return 0;
         }
