@@ -9,10 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "memory_file.h"
 #include "metafile/lexer.h"
 #include "scodl/writer.h"
 
 namespace {
+
+using scodl::bench::MemoryFile;
 
 // A table whose entries 1 to 254 hold colours of earlier look-ups, and
 // colours to look up that are mostly not in it.
@@ -33,16 +36,6 @@ void BM_FindColourFullTable(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FindColourFullTable);
-
-int MemoryFile(const std::string& bytes) {
-    int fd = memfd_create("bench", 0);
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    return fd;
-}
 
 // Numbers of one to four digits, some signed, six to a line, as the
 // arguments of curves; read six at a time.

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "oracle_scale.h"
 #include "scodl/scodllut/colour_search.h"
 #include "support/harness.h"
 
@@ -53,12 +54,6 @@ uint16_t OracleFindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16
     }
     t.used[best] = 1;
     return static_cast<uint16_t>(best);
-}
-
-int Scaled(int n) {
-    const char* s = std::getenv("SCODL_ORACLE_SCALE");
-    const int scale = s != nullptr ? std::atoi(s) : 1;
-    return n * (scale > 0 ? scale : 1);
 }
 
 bool SameTable(const ColourTable& a, const ColourTable& b) {

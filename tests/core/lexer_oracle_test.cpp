@@ -13,6 +13,7 @@
 #include "chunked_source.h"
 #include "core_support.h"
 #include "metafile/lexer.h"
+#include "oracle_scale.h"
 
 namespace scodl::test {
 namespace {
@@ -152,13 +153,6 @@ uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
 }
 
 } // namespace oracle
-
-// How many random cases a test runs; SCODL_ORACLE_SCALE multiplies it.
-int Scaled(int n) {
-    const char* s = std::getenv("SCODL_ORACLE_SCALE");
-    const int scale = s != nullptr ? std::atoi(s) : 1;
-    return n * (scale > 0 ? scale : 1);
-}
 
 class Metafile {
   public:

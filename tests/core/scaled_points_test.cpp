@@ -12,16 +12,11 @@
 #include <vector>
 
 #include "core_support.h"
+#include "oracle_scale.h"
 #include "support/harness.h"
 
 namespace scodl::test {
 namespace {
-
-int Scaled(int n) {
-    const char* s = std::getenv("SCODL_ORACLE_SCALE");
-    const int scale = s != nullptr ? std::atoi(s) : 1;
-    return n * (scale > 0 ? scale : 1);
-}
 
 void ExpectEveryCoordinate(double factor) {
     const CoordScale s = PrepareScale(factor);
