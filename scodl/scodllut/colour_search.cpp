@@ -1,9 +1,9 @@
 // The exact and the nearest search over the colour table's entries 0 to 254,
-// plain and with SSE2.
+// plain, with SSE2 and, chosen at run time, with AVX2.
 #include "colour_search.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define SCODL_SEARCH_SSE2 1
 #endif
 
@@ -106,13 +106,56 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     return 0; // not reached: the least distance is some entry's
 }
 
+// The distances as 16-bit lanes of 256-bit vectors: each entry's three
+// differences widened first, so that no lane order has to be undone. The
+// stores are unaligned: a Win64 stack frame is aligned to 16 bytes only.
+__attribute__((target("avx2"))) inline __m256i Wide(const ColourTable& t, int plane, int i) {
+    return _mm256_cvtepu8_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i)));
+}
+
+__attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r, uint8_t g,
+                                                uint8_t b) {
+    const __m256i vr = _mm256_set1_epi16(r);
+    const __m256i vg = _mm256_set1_epi16(g);
+    const __m256i vb = _mm256_set1_epi16(b);
+    // Entry 255 takes no part: its lane becomes larger than any distance.
+    const __m256i last = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7FFF);
+    int16_t distance[ColourEntries];
+    __m256i least = _mm256_set1_epi16(0x7FFF);
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        __m256i d = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 0, i), vr)),
+                             _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 1, i), vg))),
+            _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 2, i), vb)));
+        if (i == kLastBlock) d = _mm256_or_si256(d, last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + i), d);
+        least = _mm256_min_epi16(least, d);
+    }
+    const __m128i halves =
+        _mm_min_epi16(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    const int best = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(best));
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distance + i));
+        const unsigned m =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(d, wanted)));
+        if (m != 0) return i + LowestBit(m) / 2;
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+bool HasAvx2() {
+    return __builtin_cpu_supports("avx2");
+}
+
 #endif
 
 } // namespace
 
 bool SearchKernelAvailable(SearchKernel k) {
 #if SCODL_SEARCH_SSE2
-    return k == SearchKernel::Plain || k == SearchKernel::Sse2;
+    return k != SearchKernel::Avx2 || HasAvx2();
 #else
     return k == SearchKernel::Plain;
 #endif
@@ -120,7 +163,7 @@ bool SearchKernelAvailable(SearchKernel k) {
 
 SearchKernel BestSearchKernel() {
 #if SCODL_SEARCH_SSE2
-    return SearchKernel::Sse2;
+    return HasAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
 #else
     return SearchKernel::Plain;
 #endif
@@ -128,7 +171,7 @@ SearchKernel BestSearchKernel() {
 
 int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
 #if SCODL_SEARCH_SSE2
-    if (k == SearchKernel::Sse2) return ExactSse2(t, r, g, b);
+    if (k != SearchKernel::Plain) return ExactSse2(t, r, g, b);
 #endif
     (void)k;
     return ExactPlain(t, r, g, b);
@@ -136,6 +179,7 @@ int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8
 
 int NearestEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
 #if SCODL_SEARCH_SSE2
+    if (k == SearchKernel::Avx2) return NearestAvx2(t, r, g, b);
     if (k == SearchKernel::Sse2) return NearestSse2(t, r, g, b);
 #endif
     (void)k;
