@@ -324,7 +324,11 @@ inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
 
 } // namespace
 
-int16_t NextCommand(InputStream& in) {
+namespace {
+
+// Everything but a word right at the stream's place: blanks, braces,
+// skipped tokens, the ends of the buffer and of the input.
+__attribute__((noinline)) int16_t NextCommandAfterSkips(InputStream& in) {
     for (;;) {
         const Byte* p = SkipWhite(in.Next(), in.End());
         const Byte* end = in.End();
@@ -350,6 +354,19 @@ int16_t NextCommand(InputStream& in) {
     }
 }
 
+} // namespace
+
+int16_t NextCommand(InputStream& in) {
+    // Most often the last argument's blank is gone and a word starts here.
+    const Byte* p = in.Next();
+    int16_t code;
+    if (in.End() - p > MaxCommandWord && *p == '@' && WordAt(p, in.End(), &code)) {
+        in.MoveTo(p);
+        return code;
+    }
+    return NextCommandAfterSkips(in);
+}
+
 uint16_t ReadInt(InputStream& in, int16_t* value) {
     return ReadInts(in, value, 1) == 1 ? 1 : 0;
 }
@@ -358,6 +375,11 @@ int ReadInts(InputStream& in, int16_t* values, int count) {
     const Byte* p = in.Next();
     const Byte* end = in.End();
     for (int i = 0; i < count; ++i) {
+        // Most often the number starts right here, in the buffer's middle.
+        if (end - p >= kNumberSpan && detail::kClasses.lead[*p] == detail::LeadNumber) {
+            p = NumberAt(p, &values[i]);
+            continue;
+        }
         switch (IntAt(p, end, &values[i])) {
         case Read::Done:
             continue;

@@ -71,11 +71,10 @@ constexpr uint64_t LowBytes(int n) {
 
 // The decimal value of the first k bytes, k from 0 to 8, which must be digits.
 constexpr uint64_t DigitsValue(uint64_t x, int k) {
-    if (k == 0) return 0;
     if (k <= 4) {
         // Most numbers of a drawing: two multiplications on the low four
         // bytes, each joining neighbours (10 a + b, then 100 ab + cd).
-        uint32_t v = (static_cast<uint32_t>(x) << (8 * (4 - k))) & 0x0F0F0F0Fu;
+        uint32_t v = static_cast<uint32_t>(x << (8 * (4 - k))) & 0x0F0F0F0Fu;
         v = ((v * 0x0A01u) >> 8) & 0x00FF00FFu;
         return (v * 0x00640001u) >> 16;
     }
