@@ -67,9 +67,10 @@ uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
 
-// Runs one command; 0 only when its writer operation failed. A missing
-// argument drops the command.
-uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+// Runs a command other than those of RunCommand below; 0 only when its
+// writer operation failed. A missing argument drops the command.
+__attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWriter& w,
+                                                   int16_t command) {
     InputStream& in = r.in;
     int16_t v[8];
     switch (command) {
@@ -111,18 +112,8 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
         return ReadAllInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
     case CmdEllipse:
         return ReadAllInts(in, v, 8) ? AddEllipse(w) : 1;
-    case CmdCurve:
-    case CmdCurveAlt:
-        return ReadAllInts(in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
-    case CmdLine:
-    case CmdLineAlt:
-        return ReadAllInts(in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
-    case CmdMove:
-        return ReadAllInts(in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
     case CmdClose:
         return ClosePath(w);
-    case CmdPaint:
-        return PaintPath(w);
     case CmdBitmap1:
         return Bitmap(r, w, 1);
     case CmdBitmap8:
@@ -146,6 +137,26 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
         return ReadAllInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
     default:
         return 1; // a later header, an unknown word, a brace
+    }
+}
+
+// Runs one command; 0 only when its writer operation failed. The commands
+// of paths, most of any drawing, go here with a small frame.
+uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+    int16_t v[6];
+    switch (command) {
+    case CmdLine:
+    case CmdLineAlt:
+        return ReadAllInts(r.in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
+    case CmdCurve:
+    case CmdCurveAlt:
+        return ReadAllInts(r.in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
+    case CmdMove:
+        return ReadAllInts(r.in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+    case CmdPaint:
+        return PaintPath(w);
+    default:
+        return RunOtherCommand(r, w, command);
     }
 }
 
