@@ -40,6 +40,7 @@ test:
 # memory on a drawing of 100 MB (and of 1 GB with BENCH_GB=1), kept under
 # build/bench/; then Google Benchmark of the hot operations.
 BENCH_ROUNDS ?= 7
+export BENCH_CPU
 BENCH_DIR := build/bench
 bench:
 	@scripts/install-deps tool bench

@@ -2,13 +2,15 @@
 // commands run in turn, several rounds, each with its output thrown away;
 // prints the median wall and processor times of each, their ratio (byte
 // loop / conversion: 1 would be a conversion as fast as reading the file)
-// and the conversion's peak resident memory.
+// and the conversion's peak resident memory. With BENCH_CPU set, every run
+// is held to that processor, which steadies the figures on a shared machine.
 //   scodl_ratio ROUNDS FILE -- BYTELOOP... -- CONVERSION...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,6 +80,16 @@ int main(int argc, char** argv) {
     if (commands.size() != 2 || commands[0].empty() || commands[1].empty() || rounds < 1) return 2;
     for (auto& c : commands)
         c.push_back(nullptr);
+    if (const char* cpu = std::getenv("BENCH_CPU"); cpu != nullptr && *cpu != '\0') {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(std::atoi(cpu), &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) {
+            std::fprintf(stderr, "scodl_ratio: cannot run on processor %s\n", cpu);
+            return 2;
+        }
+        std::printf("held to processor %s\n", cpu);
+    }
     std::vector<double> loopWall, loopCpu, convWall, convCpu, ratioWall, ratioCpu;
     long peak = 0;
     Time(commands[0]); // one round each to warm the page cache
