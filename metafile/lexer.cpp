@@ -304,7 +304,10 @@ inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
 // The command word that starts with the "@" at p: returns its code and the
 // place after it, or false when the buffer may end inside it.
 inline bool WordAt(const Byte*& p, const Byte* end, int16_t* code) {
-    const uint32_t blanks = words::WhiteMaskAt(p) & ~1u;
+    // The first byte up to 32 is most often the blank that ends the word.
+    const uint32_t low = words::LowMaskAt(p) & ~1u;
+    const bool first = low != 0 && detail::kClasses.white[p[__builtin_ctz(low)]];
+    const uint32_t blanks = first ? low : words::WhiteMaskAt(p) & ~1u;
     if (blanks != 0) {
         const int length = __builtin_ctz(blanks);
         if (length >= end - p) return false;

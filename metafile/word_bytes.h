@@ -115,6 +115,26 @@ inline NumberMasks NumberMasksPlain(const unsigned char* p) {
                        Gather(DigitBytes(a)) | Gather(DigitBytes(b)) << 8};
 }
 
+// The bytes up to 32 (space): every blank is one of them.
+inline uint32_t LowMaskPlain(const unsigned char* p) {
+    auto low = [](uint64_t x) {
+        // 0x80 where the byte is below 33: 33 added to its low 7 bits stays
+        // below 128, and its own high bit is clear.
+        return ~(((x & ~kHighBits) + kOnes * (128 - 33)) | x) & kHighBits;
+    };
+    return Gather(low(Load8(p))) | Gather(low(Load8(p + 8))) << 8;
+}
+
+inline uint32_t LowMaskAt(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v)));
+#else
+    return LowMaskPlain(p);
+#endif
+}
+
 inline uint32_t WhiteMaskAt(const unsigned char* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

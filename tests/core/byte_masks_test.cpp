@@ -30,6 +30,11 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
             if (IsNumberChar(c) && !IsWhitespace(c)) text |= 1u << i;
             if (c >= '0' && c <= '9') digit |= 1u << i;
         }
+        uint32_t low = 0;
+        for (int i = 0; i < 16; ++i)
+            if (bytes[i] <= 32) low |= 1u << i;
+        ASSERT_EQ(words::LowMaskAt(bytes), low) << round;
+        ASSERT_EQ(words::LowMaskPlain(bytes), low) << round;
         ASSERT_EQ(words::WhiteMaskAt(bytes), white) << round;
         ASSERT_EQ(words::WhiteMaskPlain(bytes), white) << round;
         const words::NumberMasks fast = words::NumberMasksAt(bytes);
