@@ -4,6 +4,7 @@
 
 #include "hexdata.h"
 #include "lexer.h"
+#include "lexer_inline.h"
 
 namespace scodl {
 
@@ -11,7 +12,7 @@ namespace {
 
 // Reads n integers into v; false as soon as one is missing.
 bool ReadAllInts(InputStream& in, int16_t* v, int n) {
-    return ReadInts(in, v, n) == n;
+    return ReadIntsInPlace(in, v, n) == n;
 }
 
 void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
@@ -212,7 +213,7 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
     r.PatternBlock = 0;
     r.progress = PercentSpan{};
     for (;;) {
-        const int16_t code = NextCommand(r.in);
+        const int16_t code = NextCommandInPlace(r.in);
         if (code == EndOfInput) {
             // Failures that the conversion went on after are losses now.
             w.report.outcome = Outcome::Converted;
