@@ -1,4 +1,4 @@
-// The string table compiled into the library, made from string_texts.h.
+// The string table compiled into the library, made from string_texts.inc.
 #include "string_table.h"
 
 namespace scodl {
@@ -7,7 +7,7 @@ namespace {
 
 constexpr StringResource kStrings[] = {
 #define SCODL_STRING(name, id, text) {name, text},
-#include "string_texts.h"
+#include "string_texts.inc"
 #undef SCODL_STRING
 };
 
