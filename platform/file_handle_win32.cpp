@@ -32,11 +32,16 @@ int ErrnoOf(DWORD code) {
         {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_INVALID_HANDLE, EBADF},
         {ERROR_BROKEN_PIPE, EPIPE},        {ERROR_NO_DATA, EPIPE},
         {ERROR_NEGATIVE_SEEK, EINVAL},     {ERROR_INVALID_PARAMETER, EINVAL},
-        {ERROR_SEEK_ON_DEVICE, ESPIPE},
     };
     for (const Mapping& m : kMappings)
         if (m.code == code) return m.error;
     return EIO;
+}
+
+// Only a file on a disk has positions: the system's answer for a pipe or a
+// device is no position.
+bool Seekable(HANDLE file) {
+    return GetFileType(file) == FILE_TYPE_DISK;
 }
 
 } // namespace
@@ -57,16 +62,22 @@ FileMode FileModeOf(FileHandle h) {
 }
 
 int64_t FileTell(FileHandle h) {
+    const HANDLE file = Win32Handle(h);
     LARGE_INTEGER at;
-    if (!SetFilePointerEx(Win32Handle(h), LARGE_INTEGER{}, &at, FILE_CURRENT)) return -1;
+    if (!Seekable(file) || !SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT)) return -1;
     return at.QuadPart;
 }
 
 int64_t FileSeek(FileHandle h, int64_t pos, int& error) {
+    const HANDLE file = Win32Handle(h);
+    if (!Seekable(file)) {
+        error = ESPIPE;
+        return -1;
+    }
     LARGE_INTEGER to;
     to.QuadPart = pos;
     LARGE_INTEGER at;
-    if (!SetFilePointerEx(Win32Handle(h), to, &at, FILE_BEGIN)) {
+    if (!SetFilePointerEx(file, to, &at, FILE_BEGIN)) {
         error = ErrnoOf(GetLastError());
         return -1;
     }
@@ -76,7 +87,7 @@ int64_t FileSeek(FileHandle h, int64_t pos, int& error) {
 int64_t FileLength(FileHandle h) {
     const HANDLE file = Win32Handle(h);
     LARGE_INTEGER size;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) return -1;
+    if (!Seekable(file) || !GetFileSizeEx(file, &size)) return -1;
     return size.QuadPart;
 }
 

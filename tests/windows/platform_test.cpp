@@ -337,6 +337,26 @@ void APipeIsReadToItsEnd(const std::string& expected) {
     Check(output == expected && WellFormed(output), "the pipe's output is the kept file");
 }
 
+// A pipe has no position: the colour table could not be rewritten in place,
+// so the conversion ends before it writes anything, as on a pipe on Linux.
+void APipeTakesNoOutput() {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    CreatePipe(&readEnd, &writeEnd, nullptr, 0);
+    scodl::Library lib;
+    const Run r = Convert(lib, kTriangle, "pipe-out", [writeEnd](const std::string&) {
+        return static_cast<HFILE>(reinterpret_cast<intptr_t>(writeEnd));
+    });
+    Check(r.result == 0 && !r.closed && r.outcome == scodl::Outcome::PositionFailed &&
+              r.boxes.size() == 1 && r.boxes[0].text == "Error writing scodllut file.",
+          "a pipe as the output: " + r.reason);
+    // The write end is closed now: an empty pipe reads as broken.
+    char byte = 0;
+    DWORD got = 0;
+    Check(!ReadFile(readEnd, &byte, 1, &got, nullptr) && got == 0, "nothing reached the pipe");
+    CloseHandle(readEnd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -353,6 +373,7 @@ int main(int argc, char** argv) {
     TheGlobalHeapServesTheBlocks();
     TheSystemBoxNeverWaits();
     APipeIsReadToItsEnd(triangle);
+    APipeTakesNoOutput();
 
     std::printf("scodl_platform_test: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
