@@ -27,8 +27,17 @@ uint16_t FILTERINFORMATION(uint16_t code, void* buffer);
 /* Stores the callback and asks it requests 3 and 16; returns 1. */
 uint16_t FILTERINITIALIZE(HostCallback callback);
 /* Converts the metafile on input_fd (from its position to its end) into a SCODL
- * file on output_fd (from its position). On success (1) both descriptors are
- * closed; on failure (0) both stay open and belong to the caller. */
+ * file on output_fd (from its position; the output must be seekable and not
+ * open for appending, since the colour table at the start of the file is
+ * rewritten in place at the end).
+ *
+ * Who closes the descriptors: after a success (1) the filter has closed both.
+ * After a failure (0) both are still open and the caller's, except when the
+ * failure came to light in the finishing writes (a disk that fills when the
+ * last buffered bytes go out): the filter has closed both then too, and the
+ * result alone does not tell the two apart. So pass duplicates (dup) and keep
+ * your own descriptors; after a 0, close each duplicate that is still open
+ * (fcntl(fd, F_GETFD) != -1), before the process opens anything else. */
 uint16_t FILTERPROCESS(int input_fd, int output_fd);
 /* Returns 1; releases nothing. */
 uint16_t FILTERSHUTDOWN(void);
