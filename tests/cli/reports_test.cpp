@@ -145,6 +145,40 @@ TEST(Reports, AHiddenNameKeepsItsDotHoweverItIsSpelt) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
+// A SCODL file is not written to a terminal; a metafile awaited from one is
+// said to be awaited.
+TEST(Reports, TerminalsOnStandardStreams) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeader);
+    {
+        PseudoTerminal tty;
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t pid = StartTool({"convert", dir.File("a.mf"), "-o", "-"},
+                              ToolStreams{-1, tty.Terminal(), err[1], {}});
+        close(err[1]);
+        tty.Started();
+        EXPECT_EQ(WaitTool(pid), 2);
+        char buf[512] = {};
+        EXPECT_GT(read(err[0], buf, sizeof buf - 1), 0);
+        close(err[0]);
+        EXPECT_EQ(std::string(buf), "scodl: standard output is a terminal, which can't take a "
+                                    "SCODL file; use -o FILE or a pipe\n");
+        EXPECT_EQ(tty.Read(), "");
+    }
+    {
+        PseudoTerminal tty;
+        pid_t pid = StartTool({"convert", "-", "-o", dir.File("in.scodl")},
+                              ToolStreams{tty.Terminal(), -1, tty.Terminal(), {}});
+        tty.Started();
+        tty.Type(kHeader + "\x04"); // a line, then the end of input
+        EXPECT_EQ(WaitTool(pid), 0);
+        EXPECT_NE(tty.Read().find("scodl: waiting for a metafile on standard input"),
+                  std::string::npos);
+        EXPECT_EQ(ReadFile(dir.File("in.scodl")).size(), 779u);
+    }
+}
+
 // Progress goes to a terminal only: a batch shows files done and the share
 // of all bytes read.
 TEST(Reports, ABatchShowsItsProgressOnATerminal) {
