@@ -47,9 +47,18 @@ uint16_t SCODL_API FILTERINFORMATION(uint16_t code, void* buffer);
 /* Stores the callback and asks it requests 3 and 16; returns 1. */
 uint16_t SCODL_API FILTERINITIALIZE(HostCallback callback);
 /* Converts the metafile on `input` (from the handle's position to its end)
- * into a SCODL file on `output` (from its position; nothing is truncated). On
- * success (1) both handles are closed; on failure (0) both stay open and
- * belong to the caller. */
+ * into a SCODL file on `output` (from its position; nothing is truncated; the
+ * output must be seekable and not open for appending, since the colour table
+ * at the start of the file is rewritten in place at the end).
+ *
+ * Who closes the handles: after a success (1) the filter has closed both.
+ * After a failure (0) both are still open and the caller's, except when the
+ * failure came to light in the finishing writes (a disk that fills when the
+ * last buffered bytes go out): the filter has closed both then too, and the
+ * result alone does not tell the two apart. So pass duplicates (dup; on
+ * Windows DuplicateHandle) and keep your own handles; after a 0, close each
+ * duplicate that is still open (fcntl(fd, F_GETFD) != -1; on Windows
+ * GetHandleInformation succeeds), before the process opens anything else. */
 uint16_t SCODL_API FILTERPROCESS(ScodlFileHandle input, ScodlFileHandle output);
 /* Returns 1; releases nothing. */
 uint16_t SCODL_API FILTERSHUTDOWN(void);
