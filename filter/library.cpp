@@ -24,8 +24,8 @@ uint16_t Library::Initialize(HostProc proc, void* ctx) {
     return FilterInitialize(*load_, host);
 }
 
-uint16_t Library::Process(int input_fd, int output_fd) {
-    return FilterProcess(*load_, input_fd, output_fd);
+uint16_t Library::Process(ScodlFileHandle input, ScodlFileHandle output) {
+    return FilterProcess(*load_, input, output);
 }
 
 bool Library::DescriptorsClosed() const {
