@@ -40,6 +40,7 @@ Run Time(const std::vector<char*>& argv) {
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execvp(argv[0], argv.data());
         _exit(127);
     }
