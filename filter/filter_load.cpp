@@ -31,9 +31,9 @@ uint16_t Store32(void* buffer, uint32_t v) {
     return 1;
 }
 
-uint16_t ReportProgress(void* ctx, uint16_t* percent) {
-    const HostLink& host = *static_cast<const HostLink*>(ctx);
-    return host.Call(RequestProgress, percent);
+// The progress reports of a host that stored the plain C callback.
+uint16_t CallCallback(void* ctx, uint16_t request, void* data) {
+    return static_cast<const HostLink*>(ctx)->callback(request, data);
 }
 
 } // namespace
@@ -82,7 +82,12 @@ uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd) {
     f.finished = false;
     if (!OpenOutput(f.writer, output_fd)) return 0;
     ProgressLink progress;
-    if (f.host.Stored()) progress = ProgressLink{ReportProgress, &f.host};
+    // A host with a context is called straight: the reports come after
+    // every item.
+    if (f.host.proc != nullptr)
+        progress = ProgressLink{f.host.proc, f.host.ctx};
+    else if (f.host.callback != nullptr)
+        progress = ProgressLink{CallCallback, &f.host};
     if (!RunConversion(f.reader, f.writer, progress, input_fd)) {
         // Both descriptors stay with the host; what was put so far reaches the file.
         AbandonInput(f.reader, f.platform.memory);

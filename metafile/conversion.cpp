@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../include/scodl/filter.h"
 #include "hexdata.h"
 #include "lexer.h"
 #include "lexer_inline.h"
@@ -227,7 +228,7 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
         }
         if (progress.report != nullptr) {
             uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.InputLength);
-            if (progress.report(progress.ctx, &percent) == 0) {
+            if (progress.report(progress.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
                 w.report.outcome = Outcome::Stopped;
                 break;
             }

@@ -18,11 +18,12 @@ constexpr int PaletteBytes = 768;
 // A bitmap fill pattern of this many bytes or more is dropped.
 constexpr int32_t PatternLimit = 65536;
 
-// Where the loop reports the share of the metafile read. A null report
-// function makes no reports.
+// Where the loop reports the share of the metafile read: the host's
+// procedure, called with the progress request and the percentage. A null
+// procedure makes no reports.
 struct ProgressLink {
     // Returns 0 when the host asks to stop.
-    uint16_t (*report)(void* ctx, uint16_t* percent) = nullptr;
+    uint16_t (*report)(void* ctx, uint16_t request, void* data) = nullptr;
     void* ctx = nullptr;
 };
 

@@ -7,10 +7,8 @@ namespace scodl::tool {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
-
 void OnSignal(int signo) {
-    g_signal = signo;
+    detail::signalReceived = signo;
 }
 
 } // namespace
@@ -33,12 +31,9 @@ void InstallInterruptHandlers() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int Interrupted() {
-    return g_signal;
-}
-
 void InterruptThread(std::thread& worker) {
-    if (g_signal != 0 && worker.joinable()) pthread_kill(worker.native_handle(), g_signal);
+    const int signal = Interrupted();
+    if (signal != 0 && worker.joinable()) pthread_kill(worker.native_handle(), signal);
 }
 
 } // namespace scodl::tool
