@@ -70,7 +70,10 @@ void BM_PutPoints(benchmark::State& state) {
     scodl::Platform platform;
     scodl::ScodlWriter w(platform);
     const int fd = open("/dev/null", O_WRONLY);
-    scodl::OpenOutput(w, fd);
+    if (!scodl::OpenOutput(w, fd)) {
+        state.SkipWithError("no stream on /dev/null");
+        return;
+    }
     w.ScaleFactor = scodl::ComputeScaleFactor(-1000, 1000, 1000, -1000);
     std::vector<scodl::PathPoint> points(1000);
     std::mt19937 rng(3);

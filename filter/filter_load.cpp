@@ -42,7 +42,7 @@ FilterLoad::FilterLoad() : writer(platform) {
     platform.strings = FilterStrings();
 }
 
-uint16_t FilterInformation(FilterLoad& f, uint16_t code, void* buffer) {
+Status FilterInformation(FilterLoad& f, uint16_t code, void* buffer) {
     // A host that passes no buffer gets no answer rather than a crash.
     if (buffer == nullptr) return 0;
     switch (code) {
@@ -68,7 +68,7 @@ uint16_t FilterInformation(FilterLoad& f, uint16_t code, void* buffer) {
     }
 }
 
-uint16_t FilterInitialize(FilterLoad& f, const HostLink& host) {
+Status FilterInitialize(FilterLoad& f, const HostLink& host) {
     f.host = host;
     if (!f.host.Stored()) return 1;
     uint8_t byteAnswer = 0;
@@ -78,7 +78,7 @@ uint16_t FilterInitialize(FilterLoad& f, const HostLink& host) {
     return 1;
 }
 
-uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd) {
+Status FilterProcess(FilterLoad& f, int input_fd, int output_fd) {
     f.finished = false;
     if (!OpenOutput(f.writer, output_fd)) return 0;
     ProgressLink progress;

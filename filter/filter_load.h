@@ -50,8 +50,8 @@ constexpr uint16_t RequestAskByte = 3;
 constexpr uint16_t RequestAskWord = 16;
 constexpr uint16_t RequestProgress = 0x2000;
 
-uint16_t FilterInformation(FilterLoad& f, uint16_t code, void* buffer);
-uint16_t FilterInitialize(FilterLoad& f, const HostLink& host);
-uint16_t FilterProcess(FilterLoad& f, int input_fd, int output_fd);
+[[nodiscard]] Status FilterInformation(FilterLoad& f, uint16_t code, void* buffer);
+[[nodiscard]] Status FilterInitialize(FilterLoad& f, const HostLink& host);
+[[nodiscard]] Status FilterProcess(FilterLoad& f, int input_fd, int output_fd);
 
 } // namespace scodl

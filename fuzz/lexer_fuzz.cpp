@@ -32,16 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (scodl::ReadInt(in, &v)) {}
             break;
         case 1:
-            scodl::ReadString(in, text, static_cast<int16_t>(2 + program % 60));
+            (void)scodl::ReadString(in, text, static_cast<int16_t>(2 + program % 60));
             break;
         case 2:
-            scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + program), 3, 0);
+            (void)scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + program),
+                                      scodl::HexBlockWhole, 0);
             break;
         case 3:
-            scodl::ReadHexBlock(in, block, sizeof block, 1, 1);
+            (void)scodl::ReadHexBlock(in, block, sizeof block, scodl::HexBlockStart, 1);
             break;
         default:
-            scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + step % 768), 0, 1);
+            (void)scodl::ReadHexBlock(in, block, static_cast<uint16_t>(1 + step % 768),
+                                      scodl::HexBlockGoesOn, 1);
         }
     }
     in.Close();

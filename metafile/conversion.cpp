@@ -21,8 +21,11 @@ void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
     r.PatternBlock = 0;
 }
 
-uint16_t ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, uint16_t mode, uint16_t packed) {
-    return ReadHexBlock(*static_cast<InputStream*>(ctx), buffer, bytes, mode, packed);
+// One row of an image: the first opens its hex block; no row reads the
+// closing ">", which the command reader later skips.
+Status ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, bool first, uint16_t packed) {
+    return ReadHexBlock(*static_cast<InputStream*>(ctx), buffer, bytes,
+                        first ? HexBlockStart : HexBlockGoesOn, packed);
 }
 
 // "@uF" and "@uO": four levels, then an optional colour name and, after the
@@ -31,7 +34,7 @@ bool ReadColour(InputStream& in, int16_t cmyk[4]) {
     if (!ReadAllInts(in, cmyk, 4)) return false;
     char name[ColourNameChars + 1];
     int16_t tint = 100;
-    if (ReadString(in, name, sizeof name)) ReadInt(in, &tint);
+    if (ReadString(in, name, sizeof name)) (void)ReadInt(in, &tint);
     return true;
 }
 
@@ -52,9 +55,11 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
         pattern = static_cast<uint8_t*>(memory.GlobalLock(r.PatternBlock));
         if (pattern == nullptr) ReleasePattern(r, memory);
     }
-    // Without memory the hex block stays in the input for the lexer to skip.
-    if (pattern != nullptr) ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), 3, 0);
-    uint16_t ok = SetBitmapFill(w, v, pattern);
+    // Without memory the hex block stays in the input for the lexer to skip;
+    // a pattern that stops short is no failure.
+    if (pattern != nullptr)
+        (void)ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), HexBlockWhole, 0);
+    const Status ok = SetBitmapFill(w, v, pattern);
     if (pattern != nullptr) memory.GlobalUnlock(r.PatternBlock);
     return ok;
 }
@@ -64,7 +69,8 @@ uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     if (!ReadAllInts(r.in, v, 7)) return 1;
     // Entries that a short palette does not supply are black.
     uint8_t palette[PaletteBytes] = {};
-    if (bits == 8) ReadHexBlock(r.in, palette, PaletteBytes, 3, 0);
+    // A palette that stops short is no failure.
+    if (bits == 8) (void)ReadHexBlock(r.in, palette, PaletteBytes, HexBlockWhole, 0);
     const HexRowReader rows{ReadImageRow, &r.in};
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
@@ -79,7 +85,7 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
     case CmdFO:
     case CmdMp:
     case CmdLineJoin:
-        ReadInt(in, &v[0]);
+        (void)ReadInt(in, &v[0]); // read and dropped: no output
         return 1;
     case CmdNoFill:
         return NoFill(w);
@@ -182,7 +188,7 @@ uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
     return percent;
 }
 
-uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
+Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
     int16_t code;
     do {
         code = NextCommand(r.in);
@@ -199,7 +205,7 @@ uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
     return BeginImage(w, v[1], v[2], v[3], v[4]);
 }
 
-uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
+Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
     r.InputLength = InputStream::FileLength(fd);
     if (!r.in.Open(fd)) {
         w.report.Fail(Outcome::InputNotReadable);

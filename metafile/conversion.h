@@ -42,8 +42,9 @@ struct MetafileReader {
     PercentSpan progress;
 };
 
-uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd);
-uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w);
+[[nodiscard]] Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress,
+                                   int fd);
+[[nodiscard]] Status ReadHeader(MetafileReader& r, ScodlWriter& w);
 // The percentage of the input read, for the progress report.
 uint16_t PercentRead(int64_t position, int64_t length);
 // PercentRead, with the division only when the position leaves the span.

@@ -23,7 +23,7 @@ inline int NextDigit(InputStream& in) {
 
 } // namespace
 
-uint16_t ReadHexByte(InputStream& in, uint8_t* value) {
+Status ReadHexByte(InputStream& in, uint8_t* value) {
     int high = NextDigit(in);
     if (high < 0) return 0;
     int low = NextDigit(in);
@@ -32,8 +32,8 @@ uint16_t ReadHexByte(InputStream& in, uint8_t* value) {
     return 1;
 }
 
-uint16_t ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
-                      uint16_t packed) {
+Status ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
+                    uint16_t packed) {
     if (mode != 0) {
         int c;
         do {

@@ -4,17 +4,20 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
 #include "../platform/streams.h"
 
 namespace scodl {
 
-constexpr uint16_t HexBlockStart = 1; // the data must begin with "<"
-constexpr uint16_t HexBlockEnd = 2;   // consume through the closing ">" after the data
+constexpr uint16_t HexBlockGoesOn = 0; // the data of a block already begun
+constexpr uint16_t HexBlockStart = 1;  // the data must begin with "<"
+constexpr uint16_t HexBlockEnd = 2;    // consume through the closing ">" after the data
+constexpr uint16_t HexBlockWhole = HexBlockStart | HexBlockEnd;
 
-uint16_t ReadHexByte(InputStream& in, uint8_t* value);
+[[nodiscard]] Status ReadHexByte(InputStream& in, uint8_t* value);
 // Decodes exactly `bytes` bytes into buffer (never more); 0 when the data
 // ends first or the opening "<" is missing.
-uint16_t ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
-                      uint16_t packed);
+[[nodiscard]] Status ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
+                                  uint16_t packed);
 
 } // namespace scodl

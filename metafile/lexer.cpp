@@ -259,7 +259,7 @@ int16_t NextCommand(InputStream& in) {
     return NextCommandInPlace(in);
 }
 
-uint16_t ReadInt(InputStream& in, int16_t* value) {
+Status ReadInt(InputStream& in, int16_t* value) {
     return ReadInts(in, value, 1) == 1 ? 1 : 0;
 }
 
@@ -290,7 +290,7 @@ int ReadInts(InputStream& in, int16_t* values, int count) {
     return count;
 }
 
-uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
+Status ReadString(InputStream& in, char* buffer, int16_t size) {
     const Byte* p = SkipWhite(in.Next(), in.End());
     const Byte* end = in.End();
     if (p == end) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
 #include "../platform/streams.h"
 
 namespace scodl {
@@ -62,11 +63,11 @@ bool IsNumberChar(int c);
 bool IsHexDigit(int c);
 
 int16_t NextCommand(InputStream& in);
-uint16_t ReadInt(InputStream& in, int16_t* value);
+[[nodiscard]] Status ReadInt(InputStream& in, int16_t* value);
 // ReadInt for each of count values in turn, up to the first that is not
 // there; returns how many were read.
 int ReadInts(InputStream& in, int16_t* values, int count);
-uint16_t ReadString(InputStream& in, char* buffer, int16_t size);
+[[nodiscard]] Status ReadString(InputStream& in, char* buffer, int16_t size);
 
 // The command number of a word (1 to MaxCommandWord bytes), or UnknownCommand.
 int16_t LookUpCommand(const char* word, int length);

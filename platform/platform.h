@@ -5,6 +5,7 @@
 
 #include "arith.h"
 #include "memory.h"
+#include "status.h"
 #include "streams.h"
 #include "ui.h"
 

@@ -27,12 +27,12 @@ uint16_t Fail(ScodlWriter& w) {
 
 } // namespace
 
-uint16_t NoFill(ScodlWriter& w) {
+Status NoFill(ScodlWriter& w) {
     w.draw.FillOff = 1;
     return 1;
 }
 
-uint16_t SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+Status SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
     DrawState& d = w.draw;
     d.FillIndex = FindColour(w.colours, c, m, y, k);
     if (d.OutlineOff) d.OutlineIndex = d.FillIndex;
@@ -41,12 +41,12 @@ uint16_t SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t 
     return 1;
 }
 
-uint16_t SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pattern) {
+Status SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pattern) {
     (void)pattern; // a SCODL file has no fill patterns
     return SetFillColour(w, values[6], values[7], values[8], values[9]);
 }
 
-uint16_t NoOutline(ScodlWriter& w) {
+Status NoOutline(ScodlWriter& w) {
     DrawState& d = w.draw;
     if (!WriteLineAttributes(w, 0)) return Fail(w);
     d.OutlineOff = 1;
@@ -55,7 +55,7 @@ uint16_t NoOutline(ScodlWriter& w) {
     return 1;
 }
 
-uint16_t SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+Status SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
     DrawState& d = w.draw;
     d.OutlineIndex = FindColour(w.colours, c, m, y, k);
     if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
@@ -64,7 +64,7 @@ uint16_t SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) 
     return 1;
 }
 
-uint16_t SetLineEnd(ScodlWriter& w, int16_t cap) {
+Status SetLineEnd(ScodlWriter& w, int16_t cap) {
     DrawState& d = w.draw;
     d.LineEnd = cap == 1 ? 3 : 1;
     if (d.OutlineOff) return 1;
@@ -72,7 +72,7 @@ uint16_t SetLineEnd(ScodlWriter& w, int16_t cap) {
     return 1;
 }
 
-uint16_t SetLineWidth(ScodlWriter& w, int16_t width) {
+Status SetLineWidth(ScodlWriter& w, int16_t width) {
     DrawState& d = w.draw;
     d.LineWidth = static_cast<uint16_t>(ScaleValue(w.ScaleFactor, width));
     if (d.OutlineOff) return 1;

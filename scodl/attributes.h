@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
+
 namespace scodl {
 
 struct DrawState {
@@ -17,14 +19,15 @@ struct DrawState {
 
 struct ScodlWriter;
 
-uint16_t NoFill(ScodlWriter& w);
-uint16_t SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
+[[nodiscard]] Status NoFill(ScodlWriter& w);
+[[nodiscard]] Status SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
 // values: the sixteen numbers of the bitmap fill command; the 7th to 10th
 // are the colour. The pattern (may be null) is not written.
-uint16_t SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pattern);
-uint16_t NoOutline(ScodlWriter& w);
-uint16_t SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
-uint16_t SetLineEnd(ScodlWriter& w, int16_t cap);
-uint16_t SetLineWidth(ScodlWriter& w, int16_t width);
+[[nodiscard]] Status SetBitmapFill(ScodlWriter& w, const int16_t values[16],
+                                   const uint8_t* pattern);
+[[nodiscard]] Status NoOutline(ScodlWriter& w);
+[[nodiscard]] Status SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k);
+[[nodiscard]] Status SetLineEnd(ScodlWriter& w, int16_t cap);
+[[nodiscard]] Status SetLineWidth(ScodlWriter& w, int16_t width);
 
 } // namespace scodl

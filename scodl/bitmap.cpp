@@ -36,7 +36,7 @@ void MapPalette(ScodlWriter& w, const uint8_t* palette) {
     }
 }
 
-uint16_t PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits) {
+Status PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits) {
     // The byte count in 32 bits: rows of up to 32,767 pixels.
     const uint32_t n = (static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 7u) / 8u;
     if (n == 0) return 0;
@@ -57,9 +57,9 @@ uint16_t PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits
     return 1;
 }
 
-uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16_t left,
-                     int16_t top, int16_t third, int16_t fourth, int16_t width, int16_t height,
-                     int16_t packed, const uint8_t* palette) {
+Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16_t left,
+                   int16_t top, int16_t third, int16_t fourth, int16_t width, int16_t height,
+                   int16_t packed, const uint8_t* palette) {
     (void)third, (void)fourth;
     // Only 8 bits per pixel can be written; other depths, and images with
     // no pixels in a row, end the conversion without a message.
@@ -103,8 +103,7 @@ uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int
     for (uint32_t r = 0; r < rowCount; ++r) {
         // The first row opens the image's hex block; the closing ">" is left
         // for the command reader.
-        const uint16_t mode = r == 0 ? 1 : 0;
-        if (!rows.read(rows.ctx, row, static_cast<uint16_t>(rowBytes), mode,
+        if (!rows.read(rows.ctx, row, static_cast<uint16_t>(rowBytes), r == 0,
                        static_cast<uint16_t>(packed))) {
             w.report.Fail(Outcome::ImageDataShort);
             ReleaseRows(m, block);

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
+
 namespace scodl {
 
 // The rows of an image come from the metafile's hex data block; the reader
-// behind this decodes one row per call (mode 1 for the first, 0 after it).
+// behind this decodes one row per call: the first opens the block, each
+// later one goes on where the one before stopped. 0 when a row can't be read.
 struct HexRowReader {
-    uint16_t (*read)(void* ctx, uint8_t* buffer, uint16_t bytes, uint16_t mode, uint16_t packed);
+    Status (*read)(void* ctx, uint8_t* buffer, uint16_t bytes, bool first, uint16_t packed);
     void* ctx;
 };
 
@@ -21,9 +24,10 @@ struct ScodlWriter;
 void MapPalette(ScodlWriter& w, const uint8_t* palette);
 // Writes one row of pixel values as units of (count, colour index); 0 when
 // a write failed or the row has no bytes.
-uint16_t PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits);
-uint16_t WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16_t left,
-                     int16_t top, int16_t third, int16_t fourth, int16_t width, int16_t height,
-                     int16_t packed, const uint8_t* palette);
+[[nodiscard]] Status PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits);
+[[nodiscard]] Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits,
+                                 int16_t left, int16_t top, int16_t third, int16_t fourth,
+                                 int16_t width, int16_t height, int16_t packed,
+                                 const uint8_t* palette);
 
 } // namespace scodl

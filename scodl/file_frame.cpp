@@ -5,7 +5,7 @@
 
 namespace scodl {
 
-uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+Status BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     w.ScaleFactor = ComputeScaleFactor(x1, y1, x2, y2);
     w.report.losses.boxCentred = int32_t{x1} + x2 == 0 && int32_t{y1} + y2 == 0;
     if (!WriteColourTable(w, 1)) {
@@ -14,14 +14,14 @@ uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t 
     }
     // Their failures show their own box; the loop sees the stream's error
     // after the header and ends the conversion.
-    NoOutline(w);
-    NoFill(w);
-    SetLineWidth(w, 1);
+    (void)NoOutline(w);
+    (void)NoFill(w);
+    (void)SetLineWidth(w, 1);
     w.path.CurrentPoint = PathPoint{0, 0};
     return 1;
 }
 
-uint16_t FinishImage(ScodlWriter& w) {
+Status FinishImage(ScodlWriter& w) {
     uint16_t result = 1;
     w.out.RecordScratch[0] = 0;
     if (!WriteRecord(w, OpEnd, w.out.RecordScratch, 1, nullptr, 0)) result = 0;

@@ -104,13 +104,13 @@ int16_t WithLowBit(int16_t v, bool set) {
 
 } // namespace
 
-uint16_t MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
+Status MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
     w.path.Count = 0;
     w.path.CurrentPoint = PathPoint{x, y};
     return 1;
 }
 
-uint16_t LineTo(ScodlWriter& w, int16_t x, int16_t y) {
+Status LineTo(ScodlWriter& w, int16_t x, int16_t y) {
     auto growth = [](const PathBuffer& p) { return p.Capacity - 5 < p.Count; };
     if (!MakeRoom(w, growth, 100, kLinePlaces)) return 0;
     PathBuffer& p = w.path;
@@ -120,8 +120,8 @@ uint16_t LineTo(ScodlWriter& w, int16_t x, int16_t y) {
     return 1;
 }
 
-uint16_t CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
-                 int16_t y3) {
+Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+               int16_t y3) {
     auto growth = [](const PathBuffer& p) { return p.Count + 15 > p.Capacity; };
     if (!MakeRoom(w, growth, 10, kCurvePlaces)) return 0;
     PathBuffer& p = w.path;
@@ -139,25 +139,26 @@ uint16_t CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
     return 1;
 }
 
-uint16_t ClosePath(ScodlWriter& w) {
+Status ClosePath(ScodlWriter& w) {
     PathBuffer& p = w.path;
     if (p.Count > 0) {
         const PathPoint first = p.points[0];
         const PathPoint last = p.points[p.Count - 1];
-        if (last.x != first.x || last.y != first.y) LineTo(w, first.x, first.y);
+        // A failed closing line has shown its box and dropped the path.
+        if (last.x != first.x || last.y != first.y) (void)LineTo(w, first.x, first.y);
     }
     p.Closed = 1;
     return 1;
 }
 
-uint16_t PaintPath(ScodlWriter& w) {
+Status PaintPath(ScodlWriter& w) {
     uint16_t status = 1;
     if (w.path.block != 0 && w.path.Count >= 2) status = FlushPath(w);
     ResetPath(w.path, w.memory());
     return status;
 }
 
-uint16_t FlushPath(ScodlWriter& w) {
+Status FlushPath(ScodlWriter& w) {
     PathBuffer& p = w.path;
     if (p.block == 0) return 1;
     const DrawState& d = w.draw;
@@ -177,24 +178,24 @@ uint16_t FlushPath(ScodlWriter& w) {
     return PutPoints(w, p.points, p.Count);
 }
 
-uint16_t AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height) {
+Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height) {
     const int16_t x0 = Sub16(cx, Div16(width, 2));
     const int16_t x1 = Add16(x0, width);
     const int16_t y0 = Sub16(cy, Div16(height, 2));
     const int16_t y1 = Add16(y0, height);
     // A pending path is written first, as a record of its own. A failing
     // step has shown its message and reset the path; the rectangle goes on.
-    PaintPath(w);
-    MoveTo(w, x0, y0);
-    LineTo(w, x0, y1);
-    LineTo(w, x1, y1);
-    LineTo(w, x1, y0);
-    ClosePath(w);
-    PaintPath(w);
+    (void)PaintPath(w);
+    (void)MoveTo(w, x0, y0);
+    (void)LineTo(w, x0, y1);
+    (void)LineTo(w, x1, y1);
+    (void)LineTo(w, x1, y0);
+    (void)ClosePath(w);
+    (void)PaintPath(w);
     return 1;
 }
 
-uint16_t AddEllipse(ScodlWriter&) {
+Status AddEllipse(ScodlWriter&) {
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../platform/memory.h"
+#include "../platform/status.h"
 
 namespace scodl {
 
@@ -24,15 +25,16 @@ struct PathBuffer {
 
 struct ScodlWriter;
 
-uint16_t MoveTo(ScodlWriter& w, int16_t x, int16_t y);
-uint16_t LineTo(ScodlWriter& w, int16_t x, int16_t y);
-uint16_t CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
-                 int16_t y3);
-uint16_t ClosePath(ScodlWriter& w);
-uint16_t PaintPath(ScodlWriter& w);
-uint16_t AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height);
-uint16_t AddEllipse(ScodlWriter& w);
-uint16_t FlushPath(ScodlWriter& w);
+[[nodiscard]] Status MoveTo(ScodlWriter& w, int16_t x, int16_t y);
+[[nodiscard]] Status LineTo(ScodlWriter& w, int16_t x, int16_t y);
+[[nodiscard]] Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                             int16_t x3, int16_t y3);
+[[nodiscard]] Status ClosePath(ScodlWriter& w);
+[[nodiscard]] Status PaintPath(ScodlWriter& w);
+[[nodiscard]] Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width,
+                                  int16_t height);
+[[nodiscard]] Status AddEllipse(ScodlWriter& w);
+[[nodiscard]] Status FlushPath(ScodlWriter& w);
 // Releases the point buffer; the common failure exit of the writer. Always 0.
 uint16_t ResetPath(PathBuffer& path, MemoryBlocks& memory);
 

@@ -4,7 +4,7 @@
 
 namespace scodl {
 
-uint16_t OpenOutput(ScodlWriter& w, int fd) {
+Status OpenOutput(ScodlWriter& w, int fd) {
     w.out.errorShown = false;
     w.report = ConversionReport{};
     if (w.out.stream.Open(fd, &w.platform->faults)) return 1;
@@ -24,14 +24,14 @@ bool OutputFailed(ScodlWriter& w) {
     return w.out.stream.Failed();
 }
 
-uint16_t PutByte(ScodlWriter& w, uint8_t b) {
+Status PutByte(ScodlWriter& w, uint8_t b) {
     if (w.out.stream.Put(b)) return 1;
     ReportWriteError(w);
     return 0;
 }
 
-uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
-                     const uint8_t* extra, int32_t extraLength) {
+Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
+                   const uint8_t* extra, int32_t extraLength) {
     OutputStream& s = w.out.stream;
     if (!s.Put(opcode)) {
         ReportWriteError(w);

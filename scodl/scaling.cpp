@@ -148,7 +148,7 @@ int32_t ScaledCoord(const CoordScale& s, int16_t v) {
     return ScaleValue(s.factor, v);
 }
 
-uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
+Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
     const uint16_t bits = CoordBits(ScaledCoord(PrepareScale(w.ScaleFactor), c), flag != 0,
                                     w.report.losses.clampedCoordinates);
     if (!PutByte(w, High8(bits))) return 0;
@@ -156,12 +156,12 @@ uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
     return 1;
 }
 
-uint16_t PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
+Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
     if (!PutCoord(w, point.x, 0)) return 0;
     return PutCoord(w, point.y, last);
 }
 
-uint16_t PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
+Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
     const CoordScale scale = PrepareScale(w.ScaleFactor);
     OutputStream& s = w.out.stream;
     uint64_t& clamped = w.report.losses.clampedCoordinates;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
+
 namespace scodl {
 
 struct PathPoint;
@@ -27,11 +29,11 @@ CoordScale PrepareScale(double scale);
 // extended-precision product where it could.
 int32_t ScaledCoord(const CoordScale& s, int16_t v);
 
-uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag);
-uint16_t PutPoint(ScodlWriter& w, PathPoint point, uint16_t last);
+[[nodiscard]] Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag);
+[[nodiscard]] Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last);
 // The points of a polygon record, the y of the last one flagged: the same
 // bytes, the same clamp count and the same failure, at the same coordinate,
 // as a PutPoint for each.
-uint16_t PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count);
+[[nodiscard]] Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count);
 
 } // namespace scodl

@@ -73,8 +73,8 @@ uint16_t Fail(ScodlWriter& w) {
 
 } // namespace
 
-uint16_t WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle, int16_t code,
-                   int16_t attrsize, int16_t seventh, int16_t eighth, const char* text) {
+Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle, int16_t code,
+                 int16_t attrsize, int16_t seventh, int16_t eighth, const char* text) {
     (void)seventh, (void)eighth;
     // Only whole degrees take effect.
     const int16_t degrees = Div16(angle, 10);
@@ -94,9 +94,9 @@ uint16_t WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t a
     return WriteString(w, text);
 }
 
-uint16_t WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                           int16_t fifth, int16_t y3, int16_t seventh, int16_t eighth,
-                           const char* text) {
+Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                         int16_t fifth, int16_t y3, int16_t seventh, int16_t eighth,
+                         const char* text) {
     (void)fifth, (void)seventh, (void)eighth;
     const int16_t length = TextLength(text);
     const int16_t dx = Sub16(x2, x1);
@@ -114,13 +114,13 @@ uint16_t WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, i
     return WriteString(w, text);
 }
 
-uint16_t WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
-                   int16_t charcode) {
+Status WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
+                 int16_t charcode) {
     const char text[2] = {static_cast<char>(Low8(charcode)), '\0'};
     return WriteText(w, x, y, size, angle, 1, 0, 0, 0, text);
 }
 
-uint16_t SetFont(ScodlWriter&, const char*, int16_t, int16_t, int16_t) {
+Status SetFont(ScodlWriter&, const char*, int16_t, int16_t, int16_t) {
     return 1;
 }
 

@@ -4,18 +4,21 @@
 
 #include <cstdint>
 
+#include "../platform/status.h"
+
 namespace scodl {
 
 struct ScodlWriter;
 
-uint16_t WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle, int16_t code,
-                   int16_t attrsize, int16_t seventh, int16_t eighth, const char* text);
-uint16_t WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                           int16_t fifth, int16_t y3, int16_t seventh, int16_t eighth,
-                           const char* text);
-uint16_t WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
-                   int16_t charcode);
-uint16_t SetFont(ScodlWriter& w, const char* name, int16_t a, int16_t b, int16_t c);
+[[nodiscard]] Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
+                               int16_t code, int16_t attrsize, int16_t seventh, int16_t eighth,
+                               const char* text);
+[[nodiscard]] Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2,
+                                       int16_t y2, int16_t fifth, int16_t y3, int16_t seventh,
+                                       int16_t eighth, const char* text);
+[[nodiscard]] Status WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
+                               int16_t charcode);
+[[nodiscard]] Status SetFont(ScodlWriter& w, const char* name, int16_t a, int16_t b, int16_t c);
 double TextAngle(double y, double x);
 
 } // namespace scodl

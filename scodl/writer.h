@@ -45,19 +45,19 @@ struct ScodlWriter {
 };
 
 // Makes the output stream on the host's descriptor (mode "wb+"); no message.
-uint16_t OpenOutput(ScodlWriter& w, int fd);
-uint16_t WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
-                     const uint8_t* extra, int32_t extraLength);
+[[nodiscard]] Status OpenOutput(ScodlWriter& w, int fd);
+[[nodiscard]] Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
+                                 int16_t length, const uint8_t* extra, int32_t extraLength);
 // Puts one byte of data written behind a record; shows the write error on
 // failure.
-uint16_t PutByte(ScodlWriter& w, uint8_t b);
+[[nodiscard]] Status PutByte(ScodlWriter& w, uint8_t b);
 // Shows "Error writing SCODL file." unless this conversion showed it already.
 void ReportWriteError(ScodlWriter& w);
 // True once the output stream has failed; the conversion ends with 0.
 bool OutputFailed(ScodlWriter& w);
 
-uint16_t BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-uint16_t FinishImage(ScodlWriter& w);
+[[nodiscard]] Status BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+[[nodiscard]] Status FinishImage(ScodlWriter& w);
 // After a failed conversion: writes out what was put, drops the path and
 // forgets the stream; the host's descriptor stays open.
 void AbandonOutput(ScodlWriter& w);

@@ -120,7 +120,7 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     return static_cast<uint16_t>(best);
 }
 
-uint16_t WriteColourTable(ScodlWriter& w, uint16_t first) {
+Status WriteColourTable(ScodlWriter& w, uint16_t first) {
     OutputStream& s = w.out.stream;
     if (first != 0) {
         int64_t at = s.Tell();

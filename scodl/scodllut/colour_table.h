@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "../../platform/status.h"
 #include "../records.h"
 
 namespace scodl {
@@ -37,6 +38,6 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k);
 struct ScodlWriter;
 // Writes the colour table record: first nonzero takes the output position
 // and writes it there, first 0 rewrites it in place.
-uint16_t WriteColourTable(ScodlWriter& w, uint16_t first);
+[[nodiscard]] Status WriteColourTable(ScodlWriter& w, uint16_t first);
 
 } // namespace scodl

@@ -39,7 +39,7 @@ TEST_P(CurveFlattening, StoresTenMarkedPoints) {
     const CurveCase& tc = GetParam();
     FilterLoad load;
     ScodlWriter& w = load.writer;
-    MoveTo(w, tc.start.x, tc.start.y);
+    ASSERT_EQ(MoveTo(w, tc.start.x, tc.start.y), 1);
     ASSERT_EQ(CurveTo(w, tc.c[0], tc.c[1], tc.c[2], tc.c[3], tc.c[4], tc.c[5]), 1);
     EXPECT_EQ(Stored(w.path), tc.expected);
     EXPECT_EQ(w.path.CurrentPoint.x, tc.c[4]);
@@ -94,60 +94,60 @@ INSTANTIATE_TEST_SUITE_P(Curves, CurveFlattening,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PathTest, ExtremeCurveEndsWithTheLastPointMarked) {
-    MoveTo(w, 32767, 32767);
-    CurveTo(w, 32767, 32767, 32767, 32767, 32767, 32767);
+    ASSERT_EQ(MoveTo(w, 32767, 32767), 1);
+    ASSERT_EQ(CurveTo(w, 32767, 32767, 32767, 32767, 32767, 32767), 1);
     EXPECT_EQ(Stored(w.path).back(), (DecodedPoint{32767, 32767}));
     EXPECT_EQ(Stored(w.path).front(), (DecodedPoint{32767, 32766}));
     ResetPath(w.path, w.memory());
 }
 
 TEST_F(PathTest, CurveAfterALineRepeatsItsEndWithTheCurveMarks) {
-    MoveTo(w, 0, 0);
-    LineTo(w, 10, 20);
-    CurveTo(w, 10, 30, 20, 30, 20, 20);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
+    ASSERT_EQ(LineTo(w, 10, 20), 1);
+    ASSERT_EQ(CurveTo(w, 10, 30, 20, 30, 20, 20), 1);
     ASSERT_EQ(w.path.Count, 12);
     EXPECT_EQ(Stored(w.path)[1], (DecodedPoint{10, 20}));
     EXPECT_EQ(Stored(w.path)[2], (DecodedPoint{11, 20}));
 }
 
 TEST_F(PathTest, ClosingAfterACurveBackToTheStartAddsTheStartAgain) {
-    MoveTo(w, 0, 0);
-    LineTo(w, 100, 0);
-    CurveTo(w, 100, 100, 0, 100, 0, 0);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
+    ASSERT_EQ(LineTo(w, 100, 0), 1);
+    ASSERT_EQ(CurveTo(w, 100, 100, 0, 100, 0, 0), 1);
     ASSERT_EQ(Stored(w.path).back(), (DecodedPoint{1, 1}));
-    ClosePath(w);
+    ASSERT_EQ(ClosePath(w), 1);
     EXPECT_EQ(w.path.Count, 13);
     EXPECT_EQ(Stored(w.path).back(), (DecodedPoint{0, 0}));
     EXPECT_EQ(w.path.Closed, 1);
 }
 
 TEST_F(PathTest, ClosingAPathThatEndsAtItsStartAddsNothing) {
-    MoveTo(w, 5, 5);
-    LineTo(w, 10, 5);
-    LineTo(w, 5, 5);
-    ClosePath(w);
+    ASSERT_EQ(MoveTo(w, 5, 5), 1);
+    ASSERT_EQ(LineTo(w, 10, 5), 1);
+    ASSERT_EQ(LineTo(w, 5, 5), 1);
+    ASSERT_EQ(ClosePath(w), 1);
     EXPECT_EQ(w.path.Count, 3);
 }
 
 TEST_F(PathTest, MoveToDropsThePointsButKeepsTheBlock) {
-    MoveTo(w, 0, 0);
-    LineTo(w, 1, 1);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
+    ASSERT_EQ(LineTo(w, 1, 1), 1);
     GlobalHandle block = w.path.block;
-    MoveTo(w, 7, 8);
+    ASSERT_EQ(MoveTo(w, 7, 8), 1);
     EXPECT_EQ(w.path.Count, 0);
     EXPECT_EQ(w.path.block, block);
-    LineTo(w, 9, 9);
+    ASSERT_EQ(LineTo(w, 9, 9), 1);
     EXPECT_EQ(Stored(w.path), (Points{{7, 8}, {9, 9}}));
 }
 
 TEST_F(PathTest, LinesGrowTheBlockByAHundredPointsAtThe97thPoint) {
-    MoveTo(w, 0, 0);
-    LineTo(w, 1, 1); // two points
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
+    ASSERT_EQ(LineTo(w, 1, 1), 1); // two points
     while (w.path.Count < 96)
-        LineTo(w, 1, 1);
+        ASSERT_EQ(LineTo(w, 1, 1), 1);
     EXPECT_EQ(w.path.Capacity, 100);
     EXPECT_EQ(w.memory().SizeOf(w.path.block), 400u);
-    LineTo(w, 2, 2);
+    ASSERT_EQ(LineTo(w, 2, 2), 1);
     EXPECT_EQ(w.path.Count, 97);
     EXPECT_EQ(w.path.Capacity, 200);
     EXPECT_EQ(w.memory().SizeOf(w.path.block), 800u);
@@ -155,25 +155,25 @@ TEST_F(PathTest, LinesGrowTheBlockByAHundredPointsAtThe97thPoint) {
 }
 
 TEST_F(PathTest, CurvesGrowTheBlockByTenPointsFromCount86) {
-    MoveTo(w, 0, 0);
-    LineTo(w, 1, 1);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
+    ASSERT_EQ(LineTo(w, 1, 1), 1);
     while (w.path.Count < 85)
-        LineTo(w, 1, 1);
-    CurveTo(w, 1, 1, 1, 1, 1, 1);
+        ASSERT_EQ(LineTo(w, 1, 1), 1);
+    ASSERT_EQ(CurveTo(w, 1, 1, 1, 1, 1, 1), 1);
     EXPECT_EQ(w.path.Capacity, 100);
     EXPECT_EQ(w.path.Count, 95);
-    MoveTo(w, 0, 0);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
     while (w.path.Count < 86)
-        LineTo(w, 1, 1);
-    CurveTo(w, 1, 1, 1, 1, 1, 1);
+        ASSERT_EQ(LineTo(w, 1, 1), 1);
+    ASSERT_EQ(CurveTo(w, 1, 1, 1, 1, 1, 1), 1);
     EXPECT_EQ(w.path.Capacity, 110);
     EXPECT_EQ(w.memory().SizeOf(w.path.block), 440u);
 }
 
 TEST_F(PathTest, ResetReleasesTheBlockAndKeepsCurrentPointAndClosed) {
-    MoveTo(w, 3, 4);
-    LineTo(w, 5, 6);
-    ClosePath(w);
+    ASSERT_EQ(MoveTo(w, 3, 4), 1);
+    ASSERT_EQ(LineTo(w, 5, 6), 1);
+    ASSERT_EQ(ClosePath(w), 1);
     EXPECT_EQ(ResetPath(w.path, w.memory()), 0);
     EXPECT_EQ(w.path.block, 0);
     EXPECT_EQ(w.path.points, nullptr);
@@ -187,7 +187,7 @@ TEST_F(PathTest, ResetReleasesTheBlockAndKeepsCurrentPointAndClosed) {
 // A path of lines alone stops at 8,100 points: the next step of 100 would
 // make the block larger than 32,767 bytes. Curves stop at 8,190.
 TEST_F(PathTest, TheBlockNeverExceeds32767Bytes) {
-    MoveTo(w, 0, 0);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
     uint16_t ok = 1;
     while (ok && w.path.Count < 9000)
         ok = LineTo(w, 1, 1);
@@ -197,7 +197,7 @@ TEST_F(PathTest, TheBlockNeverExceeds32767Bytes) {
     EXPECT_EQ(w.path.block, 0);
 
     sink.boxes.clear();
-    MoveTo(w, 0, 0);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
     int16_t largest = 0;
     ok = 1;
     while (ok) {
@@ -227,11 +227,11 @@ TEST_P(PathOutOfMemory, ShowsItsPlaceResetsThePathAndFails) {
     load.platform.sink = &sink;
     ScodlWriter& w = load.writer;
     MemoryBlocks& m = w.memory();
-    MoveTo(w, 0, 0);
+    ASSERT_EQ(MoveTo(w, 0, 0), 1);
     if (tc.onGrowth) {
-        LineTo(w, 1, 1);
+        ASSERT_EQ(LineTo(w, 1, 1), 1);
         while (w.path.Count < (tc.curve ? 86 : 96))
-            LineTo(w, 1, 1);
+            ASSERT_EQ(LineTo(w, 1, 1), 1);
     }
     if (tc.failLock)
         m.FailLock(1);
