@@ -43,5 +43,10 @@ constexpr uint8_t High8(int32_t v) {
 constexpr uint8_t Low8(int32_t v) {
     return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
 }
+// The low 16 bits of v at `at`, big-endian, as every word of a SCODL record.
+constexpr void PutWord(uint8_t* at, int32_t v) {
+    at[0] = High8(v);
+    at[1] = Low8(v);
+}
 
 } // namespace scodl

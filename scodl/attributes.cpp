@@ -21,10 +21,6 @@ uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
     return WriteRecord(w, OpColourPair, s, 2, nullptr, 0);
 }
 
-uint16_t Fail(ScodlWriter& w) {
-    return ResetPath(w.path, w.memory());
-}
-
 } // namespace
 
 Status NoFill(ScodlWriter& w) {
@@ -36,7 +32,7 @@ Status SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k)
     DrawState& d = w.draw;
     d.FillIndex = FindColour(w.colours, c, m, y, k);
     if (d.OutlineOff) d.OutlineIndex = d.FillIndex;
-    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return Fail(w);
+    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return ResetPath(w);
     d.FillOff = 0;
     return 1;
 }
@@ -48,19 +44,19 @@ Status SetBitmapFill(ScodlWriter& w, const int16_t values[16], const uint8_t* pa
 
 Status NoOutline(ScodlWriter& w) {
     DrawState& d = w.draw;
-    if (!WriteLineAttributes(w, 0)) return Fail(w);
+    if (!WriteLineAttributes(w, 0)) return ResetPath(w);
     d.OutlineOff = 1;
     d.OutlineIndex = d.FillIndex;
-    if (!WriteColourPair(w, d.FillIndex, d.FillIndex)) return Fail(w);
+    if (!WriteColourPair(w, d.FillIndex, d.FillIndex)) return ResetPath(w);
     return 1;
 }
 
 Status SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
     DrawState& d = w.draw;
     d.OutlineIndex = FindColour(w.colours, c, m, y, k);
-    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     d.OutlineOff = 0;
-    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return Fail(w);
+    if (!WriteColourPair(w, d.OutlineIndex, d.FillIndex)) return ResetPath(w);
     return 1;
 }
 
@@ -68,7 +64,7 @@ Status SetLineEnd(ScodlWriter& w, int16_t cap) {
     DrawState& d = w.draw;
     d.LineEnd = cap == 1 ? 3 : 1;
     if (d.OutlineOff) return 1;
-    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     return 1;
 }
 
@@ -76,7 +72,7 @@ Status SetLineWidth(ScodlWriter& w, int16_t width) {
     DrawState& d = w.draw;
     d.LineWidth = static_cast<uint16_t>(ScaleValue(w.ScaleFactor, width));
     if (d.OutlineOff) return 1;
-    if (!WriteLineAttributes(w, d.LineWidth)) return Fail(w);
+    if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     return 1;
 }
 

@@ -19,11 +19,6 @@ void ReleaseRows(MemoryBlocks& m, GlobalHandle block) {
     m.GlobalFree(block);
 }
 
-void PutWord(uint8_t* at, int32_t v) {
-    at[0] = High8(v);
-    at[1] = Low8(v);
-}
-
 } // namespace
 
 void MapPalette(ScodlWriter& w, const uint8_t* palette) {
@@ -67,7 +62,7 @@ Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16
         w.report.Fail(bits != 8 ? Outcome::UnsupportedDepth : Outcome::NoPixelsWide);
         w.report.depth = bits;
         w.report.width = width;
-        return ResetPath(w.path, w.memory());
+        return ResetPath(w);
     }
     MapPalette(w, palette);
 
@@ -77,9 +72,9 @@ Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16
     PutWord(s + 3, int32_t{left} + width);
     PutWord(s + 5, top);
     PutWord(s + 7, int32_t{top} - height);
-    if (!WriteRecord(w, OpImageRectangle, s, 9, nullptr, 0)) return ResetPath(w.path, w.memory());
+    if (!WriteRecord(w, OpImageRectangle, s, 9, nullptr, 0)) return ResetPath(w);
     s[0] = 0;
-    if (!WriteRecord(w, OpImageData, s, 1, nullptr, 0)) return ResetPath(w.path, w.memory());
+    if (!WriteRecord(w, OpImageData, s, 1, nullptr, 0)) return ResetPath(w);
 
     // Rows are padded to a multiple of 32 bits; computed in 32 bits so that
     // wide rows neither overflow nor overrun the buffer.
@@ -89,14 +84,14 @@ Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16
     if (block == 0) {
         w.report.Fail(Outcome::RowMemory);
         ShowOutOfMemory(*w.platform, ConditionAlloc, "SCODL", 1038);
-        return ResetPath(w.path, m);
+        return ResetPath(w);
     }
     auto* row = static_cast<uint8_t*>(m.GlobalLock(block));
     if (row == nullptr) {
         w.report.Fail(Outcome::RowMemory);
         ShowOutOfMemory(*w.platform, ConditionLock, "SCODL", 1045);
         m.GlobalFree(block);
-        return ResetPath(w.path, m);
+        return ResetPath(w);
     }
 
     const uint16_t rowCount = static_cast<uint16_t>(height);

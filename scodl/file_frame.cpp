@@ -9,7 +9,7 @@ Status BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2
     w.ScaleFactor = ComputeScaleFactor(x1, y1, x2, y2);
     w.report.losses.boxCentred = int32_t{x1} + x2 == 0 && int32_t{y1} + y2 == 0;
     if (!WriteColourTable(w, 1)) {
-        ResetPath(w.path, w.memory());
+        ResetPath(w);
         return 0;
     }
     // Their failures show their own box; the loop sees the stream's error
@@ -26,7 +26,7 @@ Status FinishImage(ScodlWriter& w) {
     w.out.RecordScratch[0] = 0;
     if (!WriteRecord(w, OpEnd, w.out.RecordScratch, 1, nullptr, 0)) result = 0;
     if (!WriteColourTable(w, 0)) result = 0;
-    ResetPath(w.path, w.memory());
+    ResetPath(w);
     // The last write-out happens here; a failure is a write failure like any other.
     if (!w.out.stream.Close()) {
         ReportWriteError(w);
@@ -36,7 +36,7 @@ Status FinishImage(ScodlWriter& w) {
 }
 
 void AbandonOutput(ScodlWriter& w) {
-    ResetPath(w.path, w.memory());
+    ResetPath(w);
     // A write-out that fails here is still a write failure the user hears of,
     // unless this conversion showed it already.
     if (!w.out.stream.Release()) ReportWriteError(w);

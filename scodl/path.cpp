@@ -56,7 +56,7 @@ uint16_t OutOfMemory(ScodlWriter& w, uint16_t condition, uint16_t place, bool at
         ++lost.pathsWithoutMemory;
     }
     ShowOutOfMemory(*w.platform, condition, "SCODL", place);
-    return ResetPath(w.path, w.memory());
+    return ResetPath(w);
 }
 
 // Makes sure the block exists and, when `grow` says so for the count, adds
@@ -154,7 +154,7 @@ Status ClosePath(ScodlWriter& w) {
 Status PaintPath(ScodlWriter& w) {
     uint16_t status = 1;
     if (w.path.block != 0 && w.path.Count >= 2) status = FlushPath(w);
-    ResetPath(w.path, w.memory());
+    ResetPath(w);
     return status;
 }
 
@@ -173,7 +173,7 @@ Status FlushPath(ScodlWriter& w) {
         s[0] = Low8(d.OutlineIndex);
         ok = WriteRecord(w, OpOutlinePolygon, s, 1, nullptr, 0);
     }
-    if (!ok) return ResetPath(p, w.memory());
+    if (!ok) return ResetPath(w);
     p.Closed = 0;
     return PutPoints(w, p.points, p.Count);
 }
@@ -197,6 +197,10 @@ Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16
 
 Status AddEllipse(ScodlWriter&) {
     return 1;
+}
+
+uint16_t ResetPath(ScodlWriter& w) {
+    return ResetPath(w.path, w.memory());
 }
 
 uint16_t ResetPath(PathBuffer& path, MemoryBlocks& memory) {

@@ -35,7 +35,9 @@ struct ScodlWriter;
                                   int16_t height);
 [[nodiscard]] Status AddEllipse(ScodlWriter& w);
 [[nodiscard]] Status FlushPath(ScodlWriter& w);
-// Releases the point buffer; the common failure exit of the writer. Always 0.
+// Releases the point buffer; the common failure exit of the writer, so it
+// always returns 0 (a caller that resets for the effect alone drops it).
 uint16_t ResetPath(PathBuffer& path, MemoryBlocks& memory);
+uint16_t ResetPath(ScodlWriter& w);
 
 } // namespace scodl

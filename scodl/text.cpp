@@ -22,11 +22,6 @@ struct CodeBytes {
 // other code takes those of code 0.
 constexpr CodeBytes kAttributeCodes[5] = {{2, 26}, {2, 26}, {4, 27}, {8, 28}, {2, 26}};
 
-void PutWord(uint8_t* at, int32_t v) {
-    at[0] = High8(v);
-    at[1] = Low8(v);
-}
-
 // The low 16 bits of a value scaled by ScaleFactor, without clamp or flag.
 int16_t Scaled(const ScodlWriter& w, int16_t v) {
     return Wrap16(ScaleValue(w.ScaleFactor, v));
@@ -67,10 +62,6 @@ uint16_t WriteString(ScodlWriter& w, const char* text) {
     return PutByte(w, TextStringEnd);
 }
 
-uint16_t Fail(ScodlWriter& w) {
-    return ResetPath(w.path, w.memory());
-}
-
 } // namespace
 
 Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle, int16_t code,
@@ -78,7 +69,8 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     (void)seventh, (void)eighth;
     // Only whole degrees take effect.
     const int16_t degrees = Div16(angle, 10);
-    if (!WriteOrientation(w, static_cast<long double>(degrees) * kRadiansPerDegree)) return Fail(w);
+    if (!WriteOrientation(w, static_cast<long double>(degrees) * kRadiansPerDegree))
+        return ResetPath(w);
 
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
     const int16_t a = Scaled(w, attrsize);
@@ -86,11 +78,11 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     s[0] = bytes.a;
     s[1] = bytes.b;
     PutWord(s + 2, Div32(int32_t{a} * 32766, 100));
-    if (!WriteRecord(w, OpTextAttribute, s, 4, nullptr, 0)) return Fail(w);
+    if (!WriteRecord(w, OpTextAttribute, s, 4, nullptr, 0)) return ResetPath(w);
 
     const int16_t width = Scaled(w, size);
-    if (!WriteFour(w, OpCharacterSize, width, width)) return Fail(w);
-    if (!WriteFour(w, OpTextPosition, Scaled(w, x), Scaled(w, y))) return Fail(w);
+    if (!WriteFour(w, OpCharacterSize, width, width)) return ResetPath(w);
+    if (!WriteFour(w, OpTextPosition, Scaled(w, x), Scaled(w, y))) return ResetPath(w);
     return WriteString(w, text);
 }
 
@@ -107,10 +99,10 @@ Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int
     // The run is never negative: a difference of -32,768 is 32,768 long.
     const double run = std::fabs(static_cast<double>(dx));
     const double rise = static_cast<double>(width < 0 ? Sub16(y1, y2) : Sub16(y2, y1));
-    if (!WriteOrientation(w, static_cast<long double>(TextAngle(rise, run)))) return Fail(w);
-    if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return Fail(w);
-    if (!WriteFour(w, OpCharacterSize, width, height)) return Fail(w);
-    if (!WriteFour(w, OpTextPosition, Scaled(w, x1), Scaled(w, y1))) return Fail(w);
+    if (!WriteOrientation(w, static_cast<long double>(TextAngle(rise, run)))) return ResetPath(w);
+    if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return ResetPath(w);
+    if (!WriteFour(w, OpCharacterSize, width, height)) return ResetPath(w);
+    if (!WriteFour(w, OpTextPosition, Scaled(w, x1), Scaled(w, y1))) return ResetPath(w);
     return WriteString(w, text);
 }
 

@@ -143,7 +143,7 @@ Status WriteColourTable(ScodlWriter& w, uint16_t first) {
     w.out.RecordScratch[0] = 0;
     if (!WriteRecord(w, OpColourTable, w.out.RecordScratch, 1, w.colours.planes,
                      ColourPlaneBytes)) {
-        ResetPath(w.path, w.memory());
+        ResetPath(w);
         return 0;
     }
     return 1;
