@@ -54,28 +54,20 @@ std::string Repeated(const std::string& record, int n) {
     return s;
 }
 
-std::string LongTexts(int n) {
+// n texts at the largest character size, each at another angle: of
+// `length` bytes from the centre, or of one byte each at spread positions.
+std::string Texts(int n, int length) {
     std::string s = Bytes({242, 15, 15, 244}) + Word(32767) + Word(32767);
     for (int i = 0; i < n; ++i) {
         const double a = 2 * 3.14159265358979 * i / n;
-        s += Bytes({232}) + Word(static_cast<int>(32766 * std::cos(a))) +
-             Word(static_cast<int>(32766 * std::sin(a))) + Bytes({243}) + Word(0) + Word(0) +
-             Bytes({234});
-        for (int j = 0; j < 4096; ++j)
-            s.push_back(static_cast<char>('A' + j % 26));
-        s += Bytes({255});
-    }
-    return s;
-}
-
-std::string TinyGlyphs(int n) {
-    std::string s = Bytes({242, 15, 15, 244}) + Word(32767) + Word(32767);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979 * i / n;
+        const bool spread = length == 1;
         s += Bytes({232}) + Word(static_cast<int>(32766 * std::cos(a))) +
              Word(static_cast<int>(32766 * std::sin(a))) + Bytes({243}) +
-             Word(-16000 + i * 37 % 32000) + Word(-16000 + i * 91 % 32000) +
-             Bytes({234, 'A' + i % 26, 255});
+             Word(spread ? -16000 + i * 37 % 32000 : 0) +
+             Word(spread ? -16000 + i * 91 % 32000 : 0) + Bytes({234});
+        for (int j = 0; j < length; ++j)
+            s.push_back(static_cast<char>('A' + (i + j) % 26));
+        s += Bytes({255});
     }
     return s;
 }
@@ -120,10 +112,10 @@ PREVIEW(WideRoundStroke100k_1024, Bytes({216, 3}) + Word(8000) + RandomPolygon(1
         1024);
 PREVIEW(FullFrameImages10k_8192, kFullFrameImage + Repeated(kTinyImage, 10000), 8192);
 PREVIEW(FullFrameRectangles10k_8192, Repeated(kFullFrameRectangle, 10000), 8192);
-PREVIEW(LongTexts20_4096, LongTexts(20), 4096);
-PREVIEW(LongTexts20_8192, LongTexts(20), 8192);
-PREVIEW(LongTexts60_8192, LongTexts(60), 8192);
-PREVIEW(TinyGlyphs3000_8192, TinyGlyphs(3000), 8192);
+PREVIEW(LongTexts20_4096, Texts(20, 4096), 4096);
+PREVIEW(LongTexts20_8192, Texts(20, 4096), 8192);
+PREVIEW(LongTexts60_8192, Texts(60, 4096), 8192);
+PREVIEW(TinyGlyphs3000_8192, Texts(3000, 1), 8192);
 PREVIEW(FilledPolygon100k_8192, RandomPolygon(100000, true), 8192);
 PREVIEW(WideRoundStroke100k_8192, Bytes({216, 3}) + Word(8000) + RandomPolygon(100000, false),
         8192);

@@ -28,20 +28,6 @@ bool Stopped(const OpenOptions& o) {
     return o.stopped != nullptr && o.stopped();
 }
 
-bool WriteWhole(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 } // namespace
 
 FileBytes::~FileBytes() {
@@ -116,7 +102,7 @@ bool FileBytes::Map(std::string& reason) {
 }
 
 bool FileBytes::CopyStream(const OpenOptions& options, std::string& reason) {
-    if (options.makeScratch == nullptr) {
+    if (options.makeScratch == nullptr || options.writeAll == nullptr) {
         reason = "a stream needs a scratch file to be read";
         return false;
     }
@@ -139,7 +125,7 @@ bool FileBytes::CopyStream(const OpenOptions& options, std::string& reason) {
             ::close(scratch);
             return false;
         }
-        if (!WriteWhole(scratch, buf, static_cast<size_t>(n))) {
+        if (!options.writeAll(scratch, buf, static_cast<size_t>(n))) {
             reason = std::string("cannot copy it into a temporary file: ") + std::strerror(errno);
             ::close(scratch);
             return false;
@@ -154,13 +140,13 @@ bool FileBytes::CopyStream(const OpenOptions& options, std::string& reason) {
 void FileBytes::Passed(size_t offset) const {
     if (data_ == nullptr) return;
     const size_t at = start_ + offset;
+    if (at >= released_ && at - released_ < kReleaseStep) return;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     if (at < released_) {
         // A new pass over the bytes: what it passes is given back anew.
         released_ = at / page * page;
         return;
     }
-    if (at - released_ < kReleaseStep) return;
     const size_t upTo = at / page * page;
     ::madvise(const_cast<uint8_t*>(data_) + released_, upTo - released_, MADV_DONTNEED);
     released_ = upTo;

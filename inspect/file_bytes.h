@@ -20,6 +20,8 @@ struct OpenOptions {
     // Makes a scratch file open for reading and writing (unlinked, or to
     // be unlinked by its maker); -1 with a one-line reason on failure.
     int (*makeScratch)(std::string& error) = nullptr;
+    // Writes all n bytes to fd; false with errno set.
+    bool (*writeAll)(int fd, const char* p, size_t n) = nullptr;
     // True once the tool has been asked to stop: a wait for a FIFO's writer
     // or a stream's next bytes gives way to it.
     bool (*stopped)() = nullptr;

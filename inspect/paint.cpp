@@ -13,16 +13,20 @@ namespace {
 
 // What cairo's drawing costs, in work units (about a nanosecond each on a
 // current machine), measured on large fills, strokes, images and texts.
-constexpr double kRecordWork = 2000;    // one call into cairo with its set-up
-constexpr double kEdgeRowWork = 300;    // an antialiased edge across one device row
-constexpr double kCrowding = 15000;     // edges per row at which crossings double that
+constexpr double kRecordWork = 700;     // a record read, and one call into cairo
+constexpr double kEdgeRowWork = 250;    // an antialiased edge across one device row
+constexpr double kUprightRowWork = 65;  // the same for an upright edge
+constexpr double kCrowding = 11000;     // edges per row at which crossings double that
 constexpr double kStrokeEdgeWork = 100; // one edge that the stroker makes
 constexpr double kHairRowWork = 45;     // an unantialiased hairline across one device row
 constexpr double kBoxRowWork = 15;      // a box's upright hairline across one device row
 constexpr double kHairSegmentWork = 60;
-constexpr double kAreaWork = 0.5;        // a device pixel of a fill, composited
+constexpr double kAreaWork = 0.5; // a device pixel of a fill, composited
+// An upright and level polygon is filled as boxes on the device grid.
+constexpr double kBoxEdgeWork = 50;
+constexpr double kBoxAreaWork = 0.2;
 constexpr double kPixelWork = 4;         // an image pixel decoded into its surface
-constexpr double kScaledPixelWork = 0.5; // a device pixel of an enlarged image
+constexpr double kScaledPixelWork = 0.8; // a device pixel of an enlarged image
 constexpr double kFilteredPixelWork = 4; // a device pixel of a reduced image
 constexpr double kGlyphPixelWork = 4;    // a device pixel of a cached glyph, made and shown
 constexpr double kOutlineRowWork = 2400; // a device row of a glyph drawn as its outline
@@ -157,8 +161,10 @@ cairo_matrix_t TextMatrix(const RenderState& st) {
 
 // A polygon's segments as the device sees them.
 struct Painter::Outline {
-    double rows = 0; // device rows its edges cross in the picture, and one more each
+    double rows = 0;    // device rows its edges cross in the picture, and one more each
+    double upright = 0; // of those, the rows of its upright edges
     double segments = 0;
+    double slanted = 0;                            // segments neither upright nor level
     double minX = 0, minY = 0, maxX = 0, maxY = 0; // SCODL units
     double area = 0;                               // device pixels of its box in the picture
     double spanRows = 1;                           // device rows of its box in the picture
@@ -176,11 +182,16 @@ Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
     const Point first = p.At(0);
     o.minX = o.maxX = first.x;
     o.minY = o.maxY = first.y;
-    double prevY = view_.Y(first.y);
-    auto segment = [&](double y0, double y1) {
+    Point prev = first;
+    auto segment = [&](const Point& a, const Point& b) {
+        const double y0 = view_.Y(a.y);
+        const double y1 = view_.Y(b.y);
         const double lo = std::max(0.0, std::min(y0, y1) - pad);
         const double hi = std::min(height, std::max(y0, y1) + pad);
-        o.rows += std::max(0.0, hi - lo) + 1;
+        const double rows = std::max(0.0, hi - lo) + 1;
+        o.rows += rows;
+        if (a.x == b.x) o.upright += rows;
+        if (a.x != b.x && (a.y | 1) != (b.y | 1)) o.slanted += 1;
         o.segments += 1;
     };
     for (size_t i = 1; i < n; ++i) {
@@ -189,11 +200,10 @@ Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
         o.maxX = std::max<double>(o.maxX, pt.x);
         o.minY = std::min<double>(o.minY, pt.y);
         o.maxY = std::max<double>(o.maxY, pt.y);
-        const double y = view_.Y(pt.y);
-        segment(prevY, y);
-        prevY = y;
+        segment(prev, pt);
+        prev = pt;
     }
-    if (p.filled) segment(prevY, view_.Y(first.y));
+    if (p.filled) segment(prev, first);
     const double padUnits = pad / view_.scale;
     const double w = Overlap(view_.X(o.minX - padUnits), view_.X(o.maxX + padUnits), view_.width);
     const double h = Overlap(view_.Y(o.maxY + padUnits), view_.Y(o.minY - padUnits), height);
@@ -223,7 +233,12 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
     double memory = 0;
     if (p.filled) {
         const double crowding = 1 + thin.rows / thin.spanRows / kCrowding;
-        work += kEdgeRowWork * thin.rows * crowding + kAreaWork * thin.area;
+        if (thin.slanted == 0)
+            work += kBoxEdgeWork * thin.segments + kBoxAreaWork * thin.area;
+        else
+            work += (kEdgeRowWork * (thin.rows - thin.upright) + kUprightRowWork * thin.upright) *
+                        crowding +
+                    kAreaWork * thin.area;
         memory = kEdgeBytes * thin.segments;
     }
     const double width = st.lineWidth * view_.scale;
@@ -426,9 +441,33 @@ void Painter::HairlineOutline(const PolygonRecord& p, Rgb colour) {
 
 void Painter::PolygonBox(const PolygonRecord& p, Rgb colour) {
     const Outline o = Measure(p, 0);
+    BoxOutline(o.minX, o.minY, o.maxX, o.maxY, colour);
+}
+
+// A box's outline one device pixel wide, as four strips on the device grid:
+// boxes on the grid are what cairo fills fastest.
+void Painter::BoxOutline(double x0, double y0, double x1, double y1, Rgb colour) {
+    // Beyond the picture's edge by a pixel is as good as any farther.
+    const auto clampX = [&](double x) { return std::clamp(x, -1.0, view_.width + 1.0); };
+    const auto clampY = [&](double y) { return std::clamp(y, -1.0, view_.height + 1.0); };
+    const double left = std::floor(clampX(view_.X(std::min(x0, x1))));
+    const double right = std::floor(clampX(view_.X(std::max(x0, x1))));
+    const double top = std::floor(clampY(view_.Y(std::max(y0, y1))));
+    const double bottom = std::floor(clampY(view_.Y(std::min(y0, y1))));
+    const double w = right - left + 1;
+    const double h = bottom - top + 1;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    SetSource(cr_, colour);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     cairo_new_path(cr_);
-    cairo_rectangle(cr_, o.minX, o.minY, o.maxX - o.minX, o.maxY - o.minY);
-    StrokeHairline(colour);
+    cairo_rectangle(cr_, left, top, w, 1);
+    cairo_rectangle(cr_, left, bottom, w, 1);
+    cairo_rectangle(cr_, left, top, 1, h);
+    cairo_rectangle(cr_, right, top, 1, h);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
 }
 
 // The image's rows, sampled down to at most the pixels it may take, on an
@@ -502,10 +541,8 @@ void Painter::ImageRectangle(const ImageDataRecord& img, const RenderState& st) 
     uint8_t index = 0;
     PixelStream::Item item;
     while ((item = stream.Next(count, index)) == PixelStream::Item::RowEnd) {}
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, rect.left, rect.bottom, static_cast<double>(rect.right) - rect.left,
-                    static_cast<double>(rect.top) - rect.bottom);
-    StrokeHairline(st.Colour(item == PixelStream::Item::Run ? index : 0));
+    BoxOutline(rect.left, rect.bottom, rect.right, rect.top,
+               st.Colour(item == PixelStream::Item::Run ? index : 0));
 }
 
 void Painter::Text(const Record& r, const RenderState& st) {

@@ -70,6 +70,7 @@ class Painter {
     void Text(const Record& r, const RenderState& st);
     void TextBoxOutline(const Record& r, const RenderState& st);
     void StrokeHairline(Rgb colour);
+    void BoxOutline(double x0, double y0, double x1, double y1, Rgb colour);
 
     cairo_t* cr_;
     View view_;

@@ -109,6 +109,7 @@ int RunDump(const DumpArgs& a) {
     std::ostream out(&buffer);
     inspect::OpenOptions open;
     open.makeScratch = &MakeScratchFile;
+    open.writeAll = &WriteAll;
     int worst = kOk;
     for (const std::string& name : a.files) {
         inspect::FileBytes file;
@@ -294,6 +295,7 @@ int RunRender(const RenderArgs& a) {
 
     inspect::OpenOptions open;
     open.makeScratch = &MakeScratchFile;
+    open.writeAll = &WriteAll;
     open.stopped = &StopRequested;
     inspect::FileBytes input;
     std::string error;

@@ -19,14 +19,6 @@ namespace {
 const std::string kTriangleMetafile =
     "{ @TavixMF 0 -1000 1000 1000 -1000 @uF 0 255 255 0 @m 0 0 @l 100 0 @l 100 100 @cl @p }\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // The pixel at (x, y) of a PNG held in memory, as 0xAARRGGBB.
 uint32_t PngPixel(const std::string& png, int x, int y, int* width = nullptr) {
     struct Reading {

@@ -16,14 +16,6 @@ namespace {
 using inspect::DumpOptions;
 using nlohmann::json;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 std::string Listing(const std::string& bytes, DumpOptions options = {},
                     inspect::Fault expected = inspect::Fault::None) {
     std::ostringstream out;

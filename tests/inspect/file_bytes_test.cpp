@@ -8,23 +8,18 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "inspect/file_bytes.h"
 #include "run_tool.h"
 
 namespace scodl::test {
 namespace {
 
-int Scratch(std::string& error) {
-    char name[] = "/tmp/scodl-inspect-scratch-XXXXXX";
-    const int fd = mkostemp(name, O_CLOEXEC);
-    if (fd < 0) error = "no scratch file";
-    unlink(name);
-    return fd;
-}
-
+// Scratch files as the tool makes them.
 inspect::OpenOptions WithScratch(uint64_t limit = inspect::MaxStreamBytes) {
     inspect::OpenOptions o;
-    o.makeScratch = &Scratch;
+    o.makeScratch = &tool::MakeScratchFile;
+    o.writeAll = &tool::WriteAll;
     o.streamLimit = limit;
     return o;
 }

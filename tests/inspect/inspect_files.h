@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/harness.h"
 
@@ -32,6 +34,15 @@ inline std::string Drawing(const std::string& body) {
 // A 16-bit value, big-endian.
 inline std::string Word(int v) {
     return Bytes({(v >> 8) & 0xFF, v & 0xFF});
+}
+
+// The lines of a text, without their ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
 }
 
 inline std::span<const uint8_t> View(const std::string& s) {
