@@ -13,7 +13,7 @@
 
 namespace scodl::test {
 
-// The Overview's small drawing: a red triangle, 802 bytes.
+// The small drawing of a red triangle, as the filter writes it: 802 bytes.
 inline std::string SmallDrawing() {
     return InitialColourTableRecord() +
            Bytes({216,  0,    0,    0,    242,  0,    0,    242,  40,   40,   4,
