@@ -295,9 +295,7 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
     // From the text's frame to device pixels.
     cairo_matrix_t device;
     const cairo_matrix_t text = TextMatrix(st);
-    cairo_matrix_t view;
-    cairo_matrix_init(&view, view_.scale, 0, 0, -view_.scale, -view_.left * view_.scale,
-                      view_.top * view_.scale);
+    const cairo_matrix_t view = view_.Matrix();
     cairo_matrix_multiply(&device, &text, &view);
     layout_.emX = kEm * std::hypot(device.xx, device.yx);
     layout_.emY = kEm * std::hypot(device.xy, device.yy);

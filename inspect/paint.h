@@ -25,6 +25,12 @@ struct View {
 
     double X(double x) const { return (x - left) * scale; }
     double Y(double y) const { return (top - y) * scale; }
+    // From SCODL units to device pixels.
+    cairo_matrix_t Matrix() const {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, scale, 0, 0, -scale, -left * scale, top * scale);
+        return m;
+    }
 };
 
 // Whether the record draws anything: a polygon, an image or a text.

@@ -188,9 +188,7 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
                               options.background.b, options.background.a);
         cairo_paint(cr.get());
     }
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, view.scale, 0, 0, -view.scale, -view.left * view.scale,
-                      view.top * view.scale);
+    const cairo_matrix_t m = view.Matrix();
     cairo_transform(cr.get(), &m);
     GlyphSource glyphs;
     Painter painter(cr.get(), view, glyphs, spare, vector);
