@@ -36,7 +36,11 @@ constexpr double kGlyphWork = 1000;
 constexpr double kEdgeBytes = 100;
 constexpr double kRetainedEdgeBytes = 64;
 constexpr double kRetainedGlyphBytes = 2000;
-constexpr double kRetainedBoxBytes = 256;
+// A vector picture records every drawing operation for its page and writes
+// them all out at the end: each costs the same whatever its size.
+constexpr double kVectorRecordWork = 5000;
+constexpr double kVectorEdgeWork = 100;
+constexpr double kRetainedRecordBytes = 1200;
 // A hairline outline is stroked this many segments at a time: one stroke
 // of a million crossing segments costs far more than a thousand strokes.
 constexpr size_t kHairlineBatch = 1024;
@@ -212,11 +216,18 @@ Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
     return o;
 }
 
+inspect::Cost Painter::VectorCost(double edges) const {
+    return Spend(kVectorRecordWork + kVectorEdgeWork * edges,
+                 kRetainedRecordBytes + kRetainedEdgeBytes * edges);
+}
+
 RecordCost Painter::BoxCost(double deviceRows) const {
     RecordCost c;
     c.at[static_cast<int>(Level::Box)] =
-        Spend(kRecordWork + kBoxRowWork * (2 * std::min<double>(deviceRows, view_.height) + 2),
-              vector_ ? kRetainedBoxBytes : 0);
+        vector_ ? VectorCost(4)
+                : Spend(kRecordWork + 4 * kBoxEdgeWork +
+                            kBoxRowWork * (2 * std::min<double>(deviceRows, view_.height) + 2),
+                        0);
     return c;
 }
 
@@ -224,11 +235,16 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
     const double onePixel = 1.0;
     const Outline thin = Measure(p, 0);
     RecordCost c = BoxCost(thin.spanRows);
-    const double retainedEdges = vector_ ? kRetainedEdgeBytes * thin.segments : 0;
+    if (vector_) {
+        // Its edges once, and once more for a stroke on a fill.
+        c.at[0] = VectorCost(thin.segments * (p.filled && st.lineWidth > 0 ? 2 : 1));
+        c.at[1] = VectorCost(thin.segments);
+        return Ordered(c);
+    }
     // Reduced: an unantialiased hairline, a batch of segments at a time.
     c.at[1] = Spend(kRecordWork * (1 + std::floor(thin.segments / kHairlineBatch)) +
                         kHairRowWork * thin.rows + kHairSegmentWork * thin.segments,
-                    retainedEdges);
+                    0);
     double work = kRecordWork;
     double memory = 0;
     if (p.filled) {
@@ -257,7 +273,7 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
         work += kEdgeRowWork * rows * crowding + kStrokeEdgeWork * edges + kAreaWork * wide.area;
         memory = std::max(memory, kEdgeBytes * edges);
     }
-    c.at[0] = Spend(work, retainedEdges);
+    c.at[0] = Spend(work, 0);
     if (memory > static_cast<double>(recordMemory_)) c.least = Level::Reduced;
     return Ordered(c);
 }
@@ -282,7 +298,12 @@ RecordCost Painter::ImageCost(const ImageDataRecord& img, const RenderState& st)
     c.at[1] = c.at[2];
     c.at[0] = Spend(kRecordWork + kPixelWork * cells +
                         (cell >= 1.0 ? kScaledPixelWork : kFilteredPixelWork) * area,
-                    vector_ ? 4 * cells : 0);
+                    0);
+    if (vector_) {
+        c.at[0] = VectorCost(4);
+        c.at[0].work += Units(kPixelWork * cells);
+        c.at[0].retained += Units(4 * cells);
+    }
     return Ordered(c);
 }
 
@@ -335,7 +356,9 @@ RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
     const bool outlines = std::max(t.emX, t.emY) > kLargestCachedGlyph;
     const double each = outlines ? kOutlineRowWork * rows + kAreaWork * area + kGlyphWork
                                  : kGlyphPixelWork * area + kGlyphWork;
-    c.at[0] = Spend(kRecordWork + glyphs * each, vector_ ? kRetainedGlyphBytes * glyphs : 0);
+    c.at[0] = vector_ ? Spend(kVectorRecordWork + kGlyphWork * glyphs,
+                              kRetainedRecordBytes + kRetainedGlyphBytes * glyphs)
+                      : Spend(kRecordWork + glyphs * each, 0);
     return Ordered(c);
 }
 

@@ -61,6 +61,7 @@ class Painter {
     };
 
     Outline Measure(const PolygonRecord& p, double pad) const;
+    inspect::Cost VectorCost(double edges) const;
     RecordCost BoxCost(double deviceRows) const;
     RecordCost PolygonCost(const PolygonRecord& p, const RenderState& st) const;
     RecordCost ImageCost(const ImageDataRecord& img, const RenderState& st) const;

@@ -137,6 +137,16 @@ Bounds DrawingBounds(Bytes bytes, const RenderOptions& options, const FileBytes*
     return b;
 }
 
+// A lesser level that the estimates found no cheaper than the one above it
+// draws as that one.
+Level Drawn(const RecordCost& c, Level level) {
+    int l = static_cast<int>(level);
+    while (l > static_cast<int>(c.least) && l < kLevels - 1 && c.at[l].work == c.at[l - 1].work &&
+           c.at[l].retained == c.at[l - 1].retained)
+        --l;
+    return static_cast<Level>(l);
+}
+
 void Count(const Record& r, Level level, Simplified& s) {
     if (level == Level::Full) return;
     if (level == Level::Skip) {
@@ -202,7 +212,7 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
         Walk(bytes, options, source, result.stopped, [&](const Record& r, const RenderState& st) {
             if (!Draws(r)) return;
             const RecordCost cost = painter.Cost(r, st);
-            const Level level = budget.Take(cost);
+            const Level level = Drawn(cost, budget.Take(cost));
             if (cost.at[0].work == 0) return; // draws nothing in this picture
             Count(r, level, result.simplified);
             painter.Draw(r, st, level);

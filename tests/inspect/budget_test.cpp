@@ -141,6 +141,18 @@ TEST(BudgetedRender, MemoryLimit) {
     std::string error;
     ASSERT_TRUE(inspect::RenderToImage(View(Drawing(RandomPolygon(3000, true))), o, result, error));
     EXPECT_EQ(inspect::Describe(result.simplified), "1 filled polygon as its outline");
+    // A vector picture keeps every record until it is written: its memory
+    // bounds how many records it takes, whatever their size.
+    std::string many;
+    for (int i = 0; i < 1000; ++i)
+        many += FullFrameRectangle();
+    o.memoryLimit = (uint64_t{48} << 20) + 100'000;
+    ASSERT_TRUE(inspect::RenderToStream(
+        View(Drawing(many)), o, inspect::Format::Svg,
+        [](void*, const unsigned char*, size_t) { return true; }, nullptr, result, error))
+        << error;
+    EXPECT_GT(result.simplified.notDrawn, 900u) << inspect::Describe(result.simplified);
+    EXPECT_LT(result.simplified.notDrawn, 1000u);
     o.memoryLimit = 1 << 20;
     EXPECT_FALSE(inspect::RenderToImage(View(SmallDrawing()), o, result, error));
     EXPECT_EQ(error, "a picture of 256 x 256 pixels needs 49 MiB, more than the 1 MiB it may take");
