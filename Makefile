@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
-.PHONY: demo test bench fuzz clean
+.PHONY: demo test bench fuzz windows windows-test clean
 
 # Release build of the library and the tool; converts every example and
 # renders its preview.
@@ -35,12 +35,25 @@ test:
 	  ctest --test-dir build-test --output-on-failure -j $(JOBS)
 	@grep -E 'tests passed|tests failed' build-test/logs/ctest.log | sed 's/^/   /'
 
-# Google Benchmark of the hot operations and the conversion.
+# The conversion against a byte loop that reads the same file: the ratio of
+# their times (1 = as fast as reading the file) and the conversion's peak
+# memory on a drawing of 100 MB (and of 1 GB with BENCH_GB=1), kept under
+# build/bench/; then Google Benchmark of the hot operations.
+BENCH_ROUNDS ?= 7
+export BENCH_CPU
+BENCH_DIR := build/bench
 bench:
 	@scripts/install-deps tool bench
 	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
 	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
 	@$(STAGE) "build" build-bench/logs/build.log cmake --build build-bench -j $(JOBS)
+	@mkdir -p $(BENCH_DIR)
+	@for size in 100MB $(if $(filter 1,$(BENCH_GB)),1GB); do \
+	  mf=$(BENCH_DIR)/drawing-$$size.mf; bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
+	  [ -s $$mf ] || { echo "== generate $$mf"; ./build-bench/scodl_make_drawing $$bytes $$mf; } || exit 1; \
+	  ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
+	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/drawing-$$size.scodl || exit 1; \
+	done
 	./build-bench/scodl_bench
 
 # Each fuzz target for FUZZ_SECONDS (default 60), clang only.
@@ -61,5 +74,35 @@ fuzz:
 	  tail -n 1 build-fuzz/logs/fuzz-$$name.log | sed 's/^/   /'; \
 	done
 
+# The filter as a Windows DLL, cross-built with mingw-w64:
+# build-windows/scodlfilter.dll (x86-64) with its test hosts, and a 32-bit
+# build-windows-i686/scodlfilter.dll that is only linked and checked.
+windows:
+	@scripts/install-deps windows
+	@$(STAGE) "configure (build-windows/, mingw-w64 x86-64)" build-windows/logs/configure.log \
+	  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+	@$(STAGE) "build scodlfilter.dll and its test hosts" build-windows/logs/build.log \
+	  cmake --build build-windows -j $(JOBS)
+	@$(STAGE) "configure (build-windows-i686/, mingw-w64 i686)" build-windows-i686/logs/configure.log \
+	  cmake -S . -B build-windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF
+	@$(STAGE) "build the 32-bit scodlfilter.dll" build-windows-i686/logs/build.log \
+	  cmake --build build-windows-i686 -j $(JOBS)
+
+# The DLL's exports, and its test hosts under Wine, against the outputs of
+# the Linux build of the same tree.
+windows-test: windows
+	@scripts/install-deps tool
+	@$(STAGE) "configure the Linux reference (build-windows-ref/)" build-windows-ref/logs/configure.log \
+	  cmake -S . -B build-windows-ref -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=OFF
+	@$(STAGE) "build the Linux scodl tool" build-windows-ref/logs/build.log \
+	  cmake --build build-windows-ref -j $(JOBS) --target scodl
+	@echo "== check the exports"
+	@tests/windows/check-exports x86_64-w64-mingw32-objdump build-windows/scodlfilter.dll
+	@tests/windows/check-exports i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
+	@tests/windows/run-tests build-windows build-windows-ref/scodl
+
 clean:
-	rm -rf build build-test build-bench build-fuzz build-options
+	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
+	  build-windows-ref

@@ -8,10 +8,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "memory_file.h"
 #include "metafile/lexer.h"
 #include "scodl/library.hpp"
 
 namespace {
+
+using scodl::bench::MemoryFile;
 
 // Paths of lines and curves, a few colours, about `megabytes` MB.
 std::string PathDrawing(size_t megabytes) {
@@ -40,17 +43,6 @@ std::string PathDrawing(size_t megabytes) {
     }
     mf += "}\n";
     return mf;
-}
-
-int MemoryFile(const std::string& bytes) {
-    int fd = memfd_create("bench", 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    return fd;
 }
 
 void BM_ConvertPaths(benchmark::State& state) {

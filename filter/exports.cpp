@@ -1,6 +1,11 @@
 // The six entry points of the shared library, working on the one load that
-// the process holds.
+// the process holds; on Windows also the library's start-up, which records
+// its module instance for the string table.
 #include "filter_load.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -11,30 +16,40 @@ scodl::FilterLoad& TheLoad() {
 
 } // namespace
 
-#define SCODL_EXPORT extern "C" __attribute__((visibility("default")))
+#if defined(_WIN32)
+// The .def file names the exports.
+#define SCODL_EXPORT extern "C"
 
-SCODL_EXPORT void WEP(int16_t exit_code) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) scodl::RecordModuleInstance(instance);
+    return TRUE;
+}
+#else
+#define SCODL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+SCODL_EXPORT void SCODL_API WEP(int16_t exit_code) {
     (void)exit_code;
 }
 
-SCODL_EXPORT uint16_t ___EXPORTEDSTUB(void) {
+SCODL_EXPORT uint16_t SCODL_API ___EXPORTEDSTUB(void) {
     return 0;
 }
 
-SCODL_EXPORT uint16_t FILTERINFORMATION(uint16_t code, void* buffer) {
+SCODL_EXPORT uint16_t SCODL_API FILTERINFORMATION(uint16_t code, void* buffer) {
     return scodl::FilterInformation(TheLoad(), code, buffer);
 }
 
-SCODL_EXPORT uint16_t FILTERINITIALIZE(HostCallback callback) {
+SCODL_EXPORT uint16_t SCODL_API FILTERINITIALIZE(HostCallback callback) {
     scodl::HostLink host;
     host.callback = callback;
     return scodl::FilterInitialize(TheLoad(), host);
 }
 
-SCODL_EXPORT uint16_t FILTERPROCESS(int input_fd, int output_fd) {
-    return scodl::FilterProcess(TheLoad(), input_fd, output_fd);
+SCODL_EXPORT uint16_t SCODL_API FILTERPROCESS(ScodlFileHandle input, ScodlFileHandle output) {
+    return scodl::FilterProcess(TheLoad(), input, output);
 }
 
-SCODL_EXPORT uint16_t FILTERSHUTDOWN(void) {
+SCODL_EXPORT uint16_t SCODL_API FILTERSHUTDOWN(void) {
     return 1;
 }

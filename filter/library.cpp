@@ -24,8 +24,8 @@ uint16_t Library::Initialize(HostProc proc, void* ctx) {
     return FilterInitialize(*load_, host);
 }
 
-uint16_t Library::Process(int input_fd, int output_fd) {
-    return FilterProcess(*load_, input_fd, output_fd);
+uint16_t Library::Process(ScodlFileHandle input, ScodlFileHandle output) {
+    return FilterProcess(*load_, input, output);
 }
 
 bool Library::DescriptorsClosed() const {
@@ -70,8 +70,8 @@ std::string Library::LastReason() const {
     case Outcome::HeaderIncomplete:
         return "the header at the start of the metafile lacks some of its five numbers";
     case Outcome::UnsupportedDepth:
-        return "an image of " + std::to_string(r.depth) +
-               " bit(s) per pixel; only 8-bit images can be converted";
+        return "an image of " + std::to_string(r.depth) + (r.depth == 1 ? " bit" : " bits") +
+               " per pixel; only 8-bit images can be converted";
     case Outcome::NoPixelsWide:
         return "an image " + std::to_string(r.width) +
                " pixels wide; an image must be at least one pixel wide";

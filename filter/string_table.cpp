@@ -1,3 +1,4 @@
+// The string table compiled into the library, made from string_texts.inc.
 #include "string_table.h"
 
 namespace scodl {
@@ -5,16 +6,9 @@ namespace scodl {
 namespace {
 
 constexpr StringResource kStrings[] = {
-    {IDS_FILTER_NAME, "Tavix SCODL Export Filter"},
-    {IDS_VERSION, "Version 3.00 Rev B"},
-    {IDS_MAKER, "Tavix Corporation"},
-    {IDS_COPYRIGHT, "Copyright (c) 1992-1994 Tavix Corporation. All rights reserved."},
-    {IDS_RECORD_TOO_LARGE, "Record is larger than SCODL maximum record size."},
-    {IDS_ERROR_CAPTION, "SCODL Export Filter Error"},
-    {IDS_FILE_ERROR_FORMAT, "Error %s %s file."},
-    {IDS_WRITING, "writing"},
-    {IDS_CONDITION_FORMAT, "Condition #%4.4d-%s-%4.4d"},
-    {IDS_OUT_OF_MEMORY, "Out of memory.  Please close other applications."},
+#define SCODL_STRING(name, id, text) {name, text},
+#include "string_texts.inc"
+#undef SCODL_STRING
 };
 
 } // namespace

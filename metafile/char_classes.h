@@ -5,11 +5,15 @@
 
 namespace scodl::detail {
 
+// What a byte can begin where an argument is read.
+enum Lead : uint8_t { LeadOther = 0, LeadWhite = 1, LeadNumber = 2 };
+
 struct CharClasses {
     bool white[256];
     bool number[256];
     bool hex[256];
     uint8_t hexValue[256];
+    uint8_t lead[256]; // LeadWhite before LeadNumber: the byte 0 is whitespace
 };
 
 constexpr CharClasses BuildClasses() {
@@ -28,6 +32,8 @@ constexpr CharClasses BuildClasses() {
     }
     t.white[0] = t.number[0] = t.hex[0] = true;
     t.hexValue[0] = 0;
+    for (int c = 0; c < 256; ++c)
+        t.lead[c] = t.white[c] ? LeadWhite : t.number[c] ? LeadNumber : LeadOther;
     return t;
 }
 

@@ -4,16 +4,15 @@
 
 #include "hexdata.h"
 #include "lexer.h"
+#include "lexer_inline.h"
 
 namespace scodl {
 
 namespace {
 
 // Reads n integers into v; false as soon as one is missing.
-bool ReadInts(InputStream& in, int16_t* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!ReadInt(in, &v[i])) return false;
-    return true;
+bool ReadAllInts(InputStream& in, int16_t* v, int n) {
+    return ReadIntsInPlace(in, v, n) == n;
 }
 
 void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
@@ -28,7 +27,7 @@ uint16_t ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, uint16_t mode,
 // "@uF" and "@uO": four levels, then an optional colour name and, after the
 // name, an optional tint; neither reaches the file.
 bool ReadColour(InputStream& in, int16_t cmyk[4]) {
-    if (!ReadInts(in, cmyk, 4)) return false;
+    if (!ReadAllInts(in, cmyk, 4)) return false;
     char name[ColourNameChars + 1];
     int16_t tint = 100;
     if (ReadString(in, name, sizeof name)) ReadInt(in, &tint);
@@ -39,7 +38,7 @@ bool ReadColour(InputStream& in, int16_t cmyk[4]) {
 // Returns 0 only when the writer fails; a dropped command is 1.
 uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
     int16_t v[16];
-    if (!ReadInts(r.in, v, 16)) return 1;
+    if (!ReadAllInts(r.in, v, 16)) return 1;
     const int32_t width = v[14];
     const int32_t height = v[15];
     const int32_t size = (width + 31) / 32 * height * 4;
@@ -61,7 +60,7 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
 
 uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     int16_t v[7];
-    if (!ReadInts(r.in, v, 7)) return 1;
+    if (!ReadAllInts(r.in, v, 7)) return 1;
     // Entries that a short palette does not supply are black.
     uint8_t palette[PaletteBytes] = {};
     if (bits == 8) ReadHexBlock(r.in, palette, PaletteBytes, 3, 0);
@@ -69,9 +68,10 @@ uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
 
-// Runs one command; 0 only when its writer operation failed. A missing
-// argument drops the command.
-uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+// Runs a command other than those of RunCommand below; 0 only when its
+// writer operation failed. A missing argument drops the command.
+__attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWriter& w,
+                                                   int16_t command) {
     InputStream& in = r.in;
     int16_t v[8];
     switch (command) {
@@ -95,7 +95,7 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
         if (!ReadInt(in, &count)) return 1;
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
-        ReadInts(in, dashes, n);
+        ReadAllInts(in, dashes, n);
         return 1;
     }
     case CmdMl:
@@ -107,24 +107,14 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     case CmdLineWidth:
         return ReadInt(in, &v[0]) ? SetLineWidth(w, v[0]) : 1;
     case CmdClip:
-        ReadInts(in, v, 4);
+        ReadAllInts(in, v, 4);
         return 1;
     case CmdRect:
-        return ReadInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
+        return ReadAllInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
     case CmdEllipse:
-        return ReadInts(in, v, 8) ? AddEllipse(w) : 1;
-    case CmdCurve:
-    case CmdCurveAlt:
-        return ReadInts(in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
-    case CmdLine:
-    case CmdLineAlt:
-        return ReadInts(in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
-    case CmdMove:
-        return ReadInts(in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+        return ReadAllInts(in, v, 8) ? AddEllipse(w) : 1;
     case CmdClose:
         return ClosePath(w);
-    case CmdPaint:
-        return PaintPath(w);
     case CmdBitmap1:
         return Bitmap(r, w, 1);
     case CmdBitmap8:
@@ -133,21 +123,41 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
         return Bitmap(r, w, 24);
     case CmdFont: {
         char name[FontNameChars + 1];
-        if (!ReadString(in, name, sizeof name) || !ReadInts(in, v, 3)) return 1;
+        if (!ReadString(in, name, sizeof name) || !ReadAllInts(in, v, 3)) return 1;
         return SetFont(w, name, v[0], v[1], v[2]);
     }
     case CmdText:
     case CmdBaselineText: {
         char text[TextChars + 1];
-        if (!ReadInts(in, v, 8) || !ReadString(in, text, sizeof text)) return 1;
+        if (!ReadAllInts(in, v, 8) || !ReadString(in, text, sizeof text)) return 1;
         if (command == CmdText)
             return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
         return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
     }
     case CmdChar:
-        return ReadInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
+        return ReadAllInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
     default:
         return 1; // a later header, an unknown word, a brace
+    }
+}
+
+// Runs one command; 0 only when its writer operation failed. The commands
+// of paths, most of any drawing, go here with a small frame.
+uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+    int16_t v[6];
+    switch (command) {
+    case CmdLine:
+    case CmdLineAlt:
+        return ReadAllInts(r.in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
+    case CmdCurve:
+    case CmdCurveAlt:
+        return ReadAllInts(r.in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
+    case CmdMove:
+        return ReadAllInts(r.in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+    case CmdPaint:
+        return PaintPath(w);
+    default:
+        return RunOtherCommand(r, w, command);
     }
 }
 
@@ -156,6 +166,19 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
 uint16_t PercentRead(int64_t position, int64_t length) {
     if (length <= 0 || position < 0) return 0;
     return static_cast<uint16_t>(position * 100 / length);
+}
+
+uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
+    if (position >= span.from && position < span.to) return span.percent;
+    const uint16_t percent = PercentRead(position, length);
+    if (length > 0 && position >= 0) {
+        // The positions p with p * 100 / length == q.
+        const int64_t q = position * 100 / length;
+        span.from = (q * length + 99) / 100;
+        span.to = ((q + 1) * length + 99) / 100;
+        span.percent = percent;
+    }
+    return percent;
 }
 
 uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
@@ -168,7 +191,7 @@ uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w) {
         return 0;
     }
     int16_t v[5];
-    if (!ReadInts(r.in, v, 5)) {
+    if (!ReadAllInts(r.in, v, 5)) {
         w.report.Fail(Outcome::HeaderIncomplete);
         return 0;
     }
@@ -188,8 +211,9 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
         return 0;
     }
     r.PatternBlock = 0;
+    r.progress = PercentSpan{};
     for (;;) {
-        const int16_t code = NextCommand(r.in);
+        const int16_t code = NextCommandInPlace(r.in);
         if (code == EndOfInput) {
             // Failures that the conversion went on after are losses now.
             w.report.outcome = Outcome::Converted;
@@ -197,12 +221,12 @@ uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& pr
         }
         if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
         // Steps that go on after a failed write (a rectangle) end it here.
-        if (OutputFailed(w)) {
+        if (w.out.stream.Failed()) {
             ReportWriteError(w);
             return 0;
         }
         if (progress.report != nullptr) {
-            uint16_t percent = PercentRead(r.in.Tell(), r.InputLength);
+            uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.InputLength);
             if (progress.report(progress.ctx, &percent) == 0) {
                 w.report.outcome = Outcome::Stopped;
                 break;

@@ -26,16 +26,27 @@ struct ProgressLink {
     void* ctx = nullptr;
 };
 
+// The percentage of the input read, kept with the span of positions that
+// give it, so that most reports need no division.
+struct PercentSpan {
+    int64_t from = 0; // the positions from..to-1 give percent
+    int64_t to = 0;
+    uint16_t percent = 0;
+};
+
 struct MetafileReader {
     InputStream in;
     int64_t InputLength = -1;      // -1: the input has no length (a pipe)
     GlobalHandle PatternBlock = 0; // the pattern of the last bitmap fill
+    PercentSpan progress;
 };
 
 uint16_t RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd);
 uint16_t ReadHeader(MetafileReader& r, ScodlWriter& w);
 // The percentage of the input read, for the progress report.
 uint16_t PercentRead(int64_t position, int64_t length);
+// PercentRead, with the division only when the position leaves the span.
+uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length);
 // After a failed conversion: releases the pattern and forgets the input
 // stream; the host's descriptor stays open.
 void AbandonInput(MetafileReader& r, MemoryBlocks& memory);

@@ -5,48 +5,22 @@
 
 #include "../platform/arith.h"
 #include "char_classes.h"
+#include "lexer_inline.h"
+#include "word_bytes.h"
 
 namespace scodl {
 
+using detail::kLongestWord;
+using detail::kNumberSpan;
+using detail::LookUpPacked;
 using detail::Number;
+using detail::NumberAt;
+using detail::Pack;
 using detail::White;
-
-namespace {
-
-constexpr std::string_view kCommandWords[CommandCount] = {
-    "@TavixMF", "@FO", "@mp",  "@xF",  "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
-    "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
-    "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
-};
-
-constexpr int kLongestWord = 8;
-
-// Up to 8 bytes of a word in one integer, the first byte lowest; words never
-// hold a byte 0, so words of different lengths never pack alike.
-constexpr uint64_t Pack(std::string_view w) {
-    uint64_t v = 0;
-    for (size_t i = w.size(); i-- > 0;)
-        v = (v << 8) | static_cast<uint8_t>(w[i]);
-    return v;
-}
-
-constexpr auto kPackedWords = [] {
-    std::array<uint64_t, CommandCount> packed{};
-    for (int i = 0; i < CommandCount; ++i)
-        packed[i] = Pack(kCommandWords[i]);
-    return packed;
-}();
-
-static_assert([] {
-    for (const std::string_view w : kCommandWords)
-        if (w.size() > kLongestWord) return false;
-    return true;
-}());
-
-} // namespace
+using detail::WordAt;
 
 const char* CommandWord(int index) {
-    return index >= 0 && index < CommandCount ? kCommandWords[index].data() : nullptr;
+    return index >= 0 && index < CommandCount ? detail::kCommandWords[index].data() : nullptr;
 }
 
 bool IsWhitespace(int c) {
@@ -59,10 +33,23 @@ bool IsHexDigit(int c) {
     return detail::Hex(c);
 }
 
+int16_t LookUpCommand(const char* word, int length) {
+    // Words are equal only when their packed bytes are: no word of the
+    // table is longer than 8 bytes, so each is one integer.
+    if (length < 1 || length > kLongestWord) return UnknownCommand;
+    return LookUpPacked(Pack(std::string_view(word, static_cast<size_t>(length))));
+}
+
 namespace {
 
 constexpr int kDoubleQuote = '"';
 constexpr int kBackslash = '\\';
+
+using Byte = unsigned char;
+
+// ---- The readers one character at a time. They read across the ends of
+// the buffer and to the end of the input; the readers in place below hand
+// over to them wherever a token may run past what the buffer holds.
 
 int SkipWhitespace(InputStream& in) {
     int c;
@@ -88,55 +75,65 @@ int16_t ReadCommandWord(InputStream& in) {
     return LookUpCommand(word, n);
 }
 
-} // namespace
-
-int16_t LookUpCommand(const char* word, int length) {
-    // The words in table order, each compared whole and case-sensitively:
-    // no word of the table is longer than 8 bytes, so each is one integer.
-    if (length < 1 || length > kLongestWord) return UnknownCommand;
-    const uint64_t packed = Pack(std::string_view(word, static_cast<size_t>(length)));
-    for (int i = 0; i < CommandCount; ++i)
-        if (kPackedWords[i] == packed) return static_cast<int16_t>(i);
-    return UnknownCommand;
+// Skips the rest of a token that c began; returns the character that ended
+// the skip (EndOfInput when the input did).
+int SkipToken(InputStream& in, int c) {
+    if (c == '<') {
+        // Hex blocks don't nest, and nothing inside one is looked at.
+        do {
+            c = in.Get();
+        } while (c != '>' && c != EndOfInput);
+    } else if (c == kDoubleQuote) {
+        for (;;) {
+            c = in.Get();
+            if (c == EndOfInput || c == kDoubleQuote) break;
+            if (c == kBackslash && (c = in.Get()) == EndOfInput) break;
+        }
+    } else if (c == '%') {
+        do {
+            c = in.Get();
+        } while (c != '\r' && c != '\n' && c != EndOfInput);
+    } else if (Number(c)) {
+        // The character that ends a number goes with it, a "@" too.
+        do {
+            c = in.Get();
+        } while (Number(c));
+    } else {
+        do {
+            c = in.Get();
+        } while (!White(c) && c != EndOfInput);
+    }
+    return c;
 }
 
-int16_t NextCommand(InputStream& in) {
+int16_t NextCommandByChar(InputStream& in) {
     for (;;) {
         int c = SkipWhitespace(in);
         if (c == EndOfInput) return EndOfInput;
         if (c == '@') return ReadCommandWord(in);
         if (c == '{') return OpenBrace;
         if (c == '}') return CloseBrace;
-        if (c == '<') {
-            // Hex blocks don't nest, and nothing inside one is looked at.
-            do {
-                c = in.Get();
-            } while (c != '>' && c != EndOfInput);
-        } else if (c == kDoubleQuote) {
-            for (;;) {
-                c = in.Get();
-                if (c == EndOfInput || c == kDoubleQuote) break;
-                if (c == kBackslash && (c = in.Get()) == EndOfInput) break;
-            }
-        } else if (c == '%') {
-            do {
-                c = in.Get();
-            } while (c != '\r' && c != '\n' && c != EndOfInput);
-        } else if (Number(c)) {
-            // The character that ends a number goes with it, a "@" too.
-            do {
-                c = in.Get();
-            } while (Number(c));
-        } else {
-            do {
-                c = in.Get();
-            } while (!White(c) && c != EndOfInput);
-        }
-        if (c == EndOfInput) return EndOfInput;
+        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
     }
 }
 
-uint16_t ReadInt(InputStream& in, int16_t* value) {
+// The value of a number text: an optional sign, then the digits up to the
+// first character that is no digit, accumulated modulo 2^32.
+int16_t NumberValue(const char* text, int n) {
+    int i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    uint32_t v = 0; // wraps modulo 2^32
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+    if (negative) v = 0u - v;
+    return Wrap16(v);
+}
+
+uint16_t ReadIntByChar(InputStream& in, int16_t* value) {
     int c = SkipWhitespace(in);
     if (c == EndOfInput) return 0;
     if (!Number(c)) {
@@ -153,30 +150,16 @@ uint16_t ReadInt(InputStream& in, int16_t* value) {
         if (c == EndOfInput || n == MaxNumberText || !Number(c) || White(c)) break;
         text[n++] = static_cast<char>(c);
     }
-    int i = 0;
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    uint32_t v = 0; // wraps modulo 2^32
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (negative) v = 0u - v;
-    *value = Wrap16(v);
+    *value = NumberValue(text, n);
     return 1;
 }
 
-uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
-    int c = SkipWhitespace(in);
-    if (c == EndOfInput) return 0;
-    if (c != kDoubleQuote) {
-        in.Unget(c);
-        return 0;
-    }
+// The rest of a string after its opening quote, n characters of which are
+// stored already (n < size - 1).
+uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
     const int room = size - 1;
-    int n = 0;
-    bool full = room <= 0;
+    bool full = n >= room;
+    int c;
     while (!full) {
         c = in.Get();
         if (c == EndOfInput || c == kDoubleQuote) break;
@@ -207,6 +190,137 @@ uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
     }
     buffer[n] = '\0';
     return 1;
+}
+
+// ---- The readers in place: tokens that lie wholly in the buffer, read
+// through a pointer with whole words of bytes at a time.
+
+// Whitespace from p on, within the buffer; returns the first other byte's
+// place, or end.
+inline const Byte* SkipWhite(const Byte* p, const Byte* end) {
+    if (p < end && !detail::kClasses.white[*p]) return p;
+    while (p < end) {
+        const uint32_t blanks = words::WhiteMaskAt(p);
+        if (blanks != 0xFFFFu) {
+            p += __builtin_ctz(~blanks);
+            break;
+        }
+        p += 16;
+    }
+    return p < end ? p : end;
+}
+
+enum class Read : uint8_t { Done, Missing, ByChar };
+
+// One integer read in place. Missing: the byte at p starts no number (it
+// stays unread, as a pushed-back character would). ByChar: the token may
+// reach past the buffer; p is where reading one character at a time goes on.
+inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
+    const Byte* q = SkipWhite(p, end);
+    p = q;
+    if (q == end) return Read::ByChar;
+    if (!detail::kClasses.number[*q]) return Read::Missing;
+    if (end - q < kNumberSpan) return Read::ByChar;
+    p = NumberAt(q, value);
+    return Read::Done;
+}
+
+} // namespace
+
+// Everything but a word right at the stream's place: blanks, braces,
+// skipped tokens, the ends of the buffer and of the input.
+int16_t NextCommandAfterSkips(InputStream& in) {
+    for (;;) {
+        const Byte* p = SkipWhite(in.Next(), in.End());
+        const Byte* end = in.End();
+        if (p == end) {
+            in.MoveTo(p);
+            return NextCommandByChar(in);
+        }
+        const Byte c = *p;
+        if (c == '@') {
+            int16_t code;
+            const Byte* q = p;
+            if (WordAt(q, end, &code)) {
+                in.MoveTo(q);
+                return code;
+            }
+            in.MoveTo(p + 1);
+            return ReadCommandWord(in);
+        }
+        in.MoveTo(p + 1);
+        if (c == '{') return OpenBrace;
+        if (c == '}') return CloseBrace;
+        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
+    }
+}
+
+int16_t NextCommand(InputStream& in) {
+    return NextCommandInPlace(in);
+}
+
+uint16_t ReadInt(InputStream& in, int16_t* value) {
+    return ReadInts(in, value, 1) == 1 ? 1 : 0;
+}
+
+int ReadInts(InputStream& in, int16_t* values, int count) {
+    const Byte* p = in.Next();
+    const Byte* end = in.End();
+    for (int i = 0; i < count; ++i) {
+        // Most often the number starts right here, in the buffer's middle.
+        if (end - p >= kNumberSpan && detail::kClasses.lead[*p] == detail::LeadNumber) {
+            p = NumberAt(p, &values[i]);
+            continue;
+        }
+        switch (IntAt(p, end, &values[i])) {
+        case Read::Done:
+            continue;
+        case Read::Missing:
+            in.MoveTo(p);
+            return i;
+        case Read::ByChar:
+            in.MoveTo(p);
+            if (!ReadIntByChar(in, &values[i])) return i;
+            p = in.Next();
+            end = in.End();
+            continue;
+        }
+    }
+    in.MoveTo(p);
+    return count;
+}
+
+uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
+    const Byte* p = SkipWhite(in.Next(), in.End());
+    const Byte* end = in.End();
+    if (p == end) {
+        in.MoveTo(p);
+        const int c = SkipWhitespace(in);
+        if (c == EndOfInput) return 0;
+        if (c != kDoubleQuote) {
+            in.Unget(c);
+            return 0;
+        }
+        return ReadStringRest(in, buffer, size, 0);
+    }
+    if (*p != kDoubleQuote) {
+        in.MoveTo(p);
+        return 0;
+    }
+    ++p;
+    // Plain characters that fit are copied as they stand; an escape, a
+    // full buffer or the end of the buffer go on one character at a time.
+    const int room = size - 1;
+    int n = 0;
+    while (n < room && p < end && *p != kDoubleQuote && *p != kBackslash)
+        buffer[n++] = static_cast<char>(*p++);
+    if (n < room && p < end && *p == kDoubleQuote) {
+        buffer[n] = '\0';
+        in.MoveTo(p + 1);
+        return 1;
+    }
+    in.MoveTo(p);
+    return ReadStringRest(in, buffer, size, n);
 }
 
 } // namespace scodl

@@ -63,6 +63,9 @@ bool IsHexDigit(int c);
 
 int16_t NextCommand(InputStream& in);
 uint16_t ReadInt(InputStream& in, int16_t* value);
+// ReadInt for each of count values in turn, up to the first that is not
+// there; returns how many were read.
+int ReadInts(InputStream& in, int16_t* values, int count);
 uint16_t ReadString(InputStream& in, char* buffer, int16_t size);
 
 // The command number of a word (1 to MaxCommandWord bytes), or UnknownCommand.

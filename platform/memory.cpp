@@ -1,7 +1,8 @@
+// The table of moveable blocks named by 16-bit handles, with the faults that
+// tests inject; the blocks themselves come from the system (system_blocks.h).
 #include "memory.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "system_blocks.h"
 
 namespace scodl {
 
@@ -14,7 +15,7 @@ constexpr size_t kMostHandles = 0xFFFF;
 
 MemoryBlocks::~MemoryBlocks() {
     for (Block& b : blocks_)
-        std::free(b.data);
+        if (b.live) SystemFree(b.block);
 }
 
 bool MemoryBlocks::AllocationRefused() {
@@ -44,11 +45,9 @@ GlobalHandle MemoryBlocks::GlobalAlloc(uint16_t flags, uint32_t bytes) {
         if (blocks_.size() >= kMostHandles) return 0;
         blocks_.push_back(Block{});
     }
-    // A block of 0 bytes still has an address, so that locking it succeeds.
-    auto* data = static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes));
-    if (data == nullptr) return 0;
-    if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes == 0 ? 1 : bytes);
-    blocks_[slot] = Block{data, bytes, 0, true};
+    SystemBlock block = SystemAlloc(bytes, (flags & GMEM_ZEROINIT) != 0);
+    if (block == nullptr) return 0;
+    blocks_[slot] = Block{block, bytes, 0, true};
     return static_cast<GlobalHandle>(slot + 1);
 }
 
@@ -58,10 +57,9 @@ GlobalHandle MemoryBlocks::GlobalReAlloc(GlobalHandle h, uint32_t bytes, uint16_
     if (AllocationRefused() || bytes > kLargestBlock) return 0;
     // A locked block may not move; the filter always unlocks before it resizes.
     if (b->lockCount > 0 && !(flags & GMEM_MOVEABLE)) return 0;
-    auto* data = static_cast<unsigned char*>(std::realloc(b->data, bytes == 0 ? 1 : bytes));
-    if (data == nullptr) return 0;
-    if ((flags & GMEM_ZEROINIT) && bytes > b->size) std::memset(data + b->size, 0, bytes - b->size);
-    b->data = data;
+    SystemBlock block = SystemReAlloc(b->block, b->size, bytes, (flags & GMEM_ZEROINIT) != 0);
+    if (block == nullptr) return 0;
+    b->block = block;
     b->size = bytes;
     return h;
 }
@@ -71,20 +69,23 @@ void* MemoryBlocks::GlobalLock(GlobalHandle h) {
     if (b == nullptr) return nullptr;
     ++locks_;
     if (failLockIn_ != 0 && --failLockIn_ == 0) return nullptr;
+    void* data = SystemLock(b->block);
+    if (data == nullptr) return nullptr;
     ++b->lockCount;
-    return b->data;
+    return data;
 }
 
 int MemoryBlocks::GlobalUnlock(GlobalHandle h) {
     Block* b = Find(h);
     if (b == nullptr || b->lockCount == 0) return 0;
+    SystemUnlock(b->block);
     return --b->lockCount;
 }
 
 GlobalHandle MemoryBlocks::GlobalFree(GlobalHandle h) {
     Block* b = Find(h);
     if (b == nullptr) return h;
-    std::free(b->data);
+    SystemFree(b->block);
     *b = Block{};
     return 0;
 }

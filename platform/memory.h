@@ -48,7 +48,7 @@ class MemoryBlocks {
 
   private:
     struct Block {
-        unsigned char* data = nullptr;
+        void* block = nullptr; // the system's block (system_blocks.h)
         uint32_t size = 0;
         int lockCount = 0;
         bool live = false;

@@ -2,27 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "file_handle.h"
 
 namespace scodl {
 
 namespace {
 
 bool Readable(int fd) {
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0) return false;
-    int mode = fl & O_ACCMODE;
-    return mode == O_RDONLY || mode == O_RDWR;
+    return FileModeOf(fd).readable;
 }
 
 OpenFault WriteFault(int fd) {
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0) return OpenFault::NotWritable;
-    int mode = fl & O_ACCMODE;
-    if (mode != O_WRONLY && mode != O_RDWR) return OpenFault::NotWritable;
-    return (fl & O_APPEND) != 0 ? OpenFault::Appending : OpenFault::None;
+    const FileMode mode = FileModeOf(fd);
+    if (!mode.writable) return OpenFault::NotWritable;
+    return mode.appending ? OpenFault::Appending : OpenFault::None;
 }
 
 } // namespace
@@ -31,7 +25,7 @@ OpenFault WriteFault(int fd) {
 
 bool InputStream::Open(int fd) {
     if (fd < 0 || !Readable(fd)) return false;
-    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    int64_t at = FileTell(fd);
     fd_ = fd;
     atEnd_ = false;
     pos_ = end_ = 0;
@@ -40,7 +34,7 @@ bool InputStream::Open(int fd) {
 }
 
 void InputStream::Close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) FileClose(fd_);
     Release();
 }
 
@@ -54,10 +48,7 @@ int InputStream::Refill() {
     if (fd_ < 0 || atEnd_) return EndOfInput;
     base_ += static_cast<int64_t>(end_);
     pos_ = end_ = 0;
-    ssize_t n;
-    do {
-        n = ::read(fd_, buf_, kBufferSize);
-    } while (n < 0 && errno == EINTR);
+    const int64_t n = FileRead(fd_, buf_, kBufferSize);
     if (n <= 0) {
         atEnd_ = true; // a failed read ends the input like the end of the file
         return EndOfInput;
@@ -67,9 +58,7 @@ int InputStream::Refill() {
 }
 
 int64_t InputStream::FileLength(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int64_t>(st.st_size);
+    return scodl::FileLength(fd);
 }
 
 // ---- output ----
@@ -77,7 +66,7 @@ int64_t InputStream::FileLength(int fd) {
 bool OutputStream::Open(int fd, IoFaults* faults) {
     openFault_ = fd < 0 ? OpenFault::NotWritable : WriteFault(fd);
     if (openFault_ != OpenFault::None) return false;
-    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    int64_t at = FileTell(fd);
     fd_ = fd;
     faults_ = faults;
     failed_ = false;
@@ -99,10 +88,10 @@ bool OutputStream::WriteOut(const unsigned char* p, size_t n) {
             if (static_cast<int64_t>(chunk) > faults_->writeBudget)
                 chunk = static_cast<size_t>(faults_->writeBudget);
         }
-        ssize_t w = ::write(fd_, p, chunk);
-        if (w < 0 && errno == EINTR) continue;
+        int error = 0;
+        const int64_t w = FileWrite(fd_, p, chunk, error);
         if (w <= 0) {
-            error_ = w < 0 ? errno : ENOSPC;
+            error_ = w < 0 ? error : ENOSPC;
             return false;
         }
         if (faults_ != nullptr && faults_->writeBudget >= 0) faults_->writeBudget -= w;
@@ -165,9 +154,10 @@ bool OutputStream::Seek(int64_t pos) {
         error_ = EINVAL;
         return false;
     }
-    off_t at = ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET);
+    int error = 0;
+    const int64_t at = FileSeek(fd_, pos, error);
     if (at < 0) {
-        error_ = errno;
+        error_ = error;
         return false;
     }
     base_ = static_cast<int64_t>(at);
@@ -177,7 +167,7 @@ bool OutputStream::Seek(int64_t pos) {
 bool OutputStream::Close() {
     if (fd_ < 0) return false;
     bool ok = !failed_ && Flush();
-    ::close(fd_);
+    FileClose(fd_);
     fd_ = -1;
     cap_ = len_ = 0;
     return ok;

@@ -45,6 +45,16 @@ class InputStream {
     // The stream's position in the file, as ftell gives it.
     int64_t Tell() const { return base_ + static_cast<int64_t>(pos_); }
 
+    // Readers that step through the buffer in place: the unread bytes are
+    // [Next(), End()), and MoveTo(p) with p in that range (or at End())
+    // consumes the bytes before p. At least kPadding readable bytes follow
+    // End(), so that a reader may load a whole word or vector there and
+    // ignore what lies beyond End().
+    static constexpr size_t kPadding = 64;
+    const unsigned char* Next() const { return buf_ + pos_; }
+    const unsigned char* End() const { return buf_ + end_; }
+    void MoveTo(const unsigned char* p) { pos_ = static_cast<size_t>(p - buf_); }
+
     // The length of the file behind the descriptor; -1 when it has none (a
     // pipe, a terminal).
     static int64_t FileLength(int fd);
@@ -57,7 +67,7 @@ class InputStream {
     size_t pos_ = 0;
     size_t end_ = 0;
     int64_t base_ = 0; // file position of buf_[0]
-    unsigned char buf_[kBufferSize];
+    unsigned char buf_[kBufferSize + kPadding] = {};
 };
 
 // Why no stream could be made on a descriptor.
@@ -90,6 +100,15 @@ class OutputStream {
         return PutSlow(b);
     }
     bool Write(const uint8_t* p, size_t n);
+
+    // Block writers fill the buffer in place: Room() bytes fit behind
+    // Tail() without a write-out, and Commit(n) takes n of them. A block
+    // that does not fit goes on with Put, so that a full buffer is written
+    // out at the same byte as with single puts. No room at all once the
+    // stream has failed.
+    size_t Room() const { return cap_ - len_; }
+    uint8_t* Tail() { return buf_ + len_; }
+    void Commit(size_t n) { len_ += n; }
 
     // Current position in the file; -1 when it can't be had.
     int64_t Tell() const;

@@ -174,9 +174,7 @@ uint16_t FlushPath(ScodlWriter& w) {
     }
     if (!ok) return ResetPath(p, w.memory());
     p.Closed = 0;
-    for (int16_t i = 0; i < p.Count; ++i)
-        if (!PutPoint(w, p.points[i], i == p.Count - 1 ? 1 : 0)) return 0;
-    return 1;
+    return PutPoints(w, p.points, p.Count);
 }
 
 uint16_t AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height) {

@@ -1,12 +1,96 @@
 #include "scaling.h"
 
+#include <cstring>
+
 #include "writer.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#define SCODL_POINTS_SSE2 1
+#endif
 
 namespace scodl {
 
 namespace {
+
 constexpr int32_t kCoordLimit = 32766;
 constexpr long double kScodlSpan = 65532.0L;
+
+// Shifts for which the integer product works in 64-bit halves: a factor
+// from 2^-11 up to (not including) 2^16, which holds every factor a header
+// box gives (65,532 / 65,535 to 65,532).
+constexpr int kLeastShift = 37;
+constexpr int kMostShift = 63;
+// Rounding a product of at most 69 bits to 64 moves it by at most 16 units
+// of its last place.
+constexpr uint64_t kRoundingReach = 32;
+
+// The 16 bits of a coordinate as written: clamped, lowest bit flagged.
+inline uint16_t CoordBits(int32_t n, bool flag, uint64_t& clamped) {
+    if (n < -kCoordLimit || n > kCoordLimit) {
+        n = n < 0 ? -kCoordLimit : kCoordLimit;
+        ++clamped;
+    }
+    const uint16_t bits = static_cast<uint16_t>(n);
+    return flag ? static_cast<uint16_t>(bits | 1u) : static_cast<uint16_t>(bits & ~1u);
+}
+
+inline void StoreBigEndian(uint8_t* p, uint16_t bits) {
+    p[0] = High8(bits);
+    p[1] = Low8(bits);
+}
+
+#if SCODL_POINTS_SSE2
+
+static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
+
+// Four points at a time, none of them the last of the record: the products
+// in double precision, which truncate as the extended ones do wherever they
+// lie farther than 2^-20 from an integer (a double product of less than
+// 2^31 is within 2^-23 of the exact one). Returns false, having written
+// nothing, when one of them lies closer.
+inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+    const __m128d p[4] = {_mm_mul_pd(_mm_cvtepi32_pd(lo), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(hi), factor),
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor)};
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d nearZero = _mm_set1_pd(0x1p-20);
+    const __m128d nearOne = _mm_set1_pd(1.0 - 0x1p-20);
+    __m128i n[4];
+    int close = 0;
+    for (int i = 0; i < 4; ++i) {
+        n[i] = _mm_cvttpd_epi32(p[i]);
+        const __m128d fraction = _mm_and_pd(_mm_sub_pd(p[i], _mm_cvtepi32_pd(n[i])), magnitude);
+        close |= _mm_movemask_pd(
+            _mm_or_pd(_mm_cmplt_pd(fraction, nearZero), _mm_cmpgt_pd(fraction, nearOne)));
+    }
+    if (close != 0) return false;
+    const __m128i limit = _mm_set1_epi32(kCoordLimit);
+    const __m128i least = _mm_set1_epi32(-kCoordLimit);
+    __m128i half[2];
+    for (int i = 0; i < 2; ++i) {
+        __m128i v = _mm_unpacklo_epi64(n[2 * i], n[2 * i + 1]);
+        const __m128i above = _mm_cmpgt_epi32(v, limit);
+        const __m128i below = _mm_cmplt_epi32(v, least);
+        constexpr uint8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        clamped += kLanesSet[_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))];
+        v = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(above, below), v),
+                         _mm_or_si128(_mm_and_si128(above, limit), _mm_and_si128(below, least)));
+        half[i] = v;
+    }
+    // Lowest bits cleared, then each coordinate high byte first.
+    __m128i bits = _mm_and_si128(_mm_packs_epi32(half[0], half[1]), _mm_set1_epi16(-2));
+    bits = _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
+    return true;
+}
+
+#endif
+
 } // namespace
 
 double ComputeScaleFactor(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -27,14 +111,46 @@ int32_t ScaleValue(double scale, int16_t v) {
     return static_cast<int32_t>(p);
 }
 
-uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
-    int32_t n = ScaleValue(w.ScaleFactor, c);
-    if (n < -kCoordLimit || n > kCoordLimit) {
-        n = n < 0 ? -kCoordLimit : kCoordLimit;
-        ++w.report.losses.clampedCoordinates;
+CoordScale PrepareScale(double scale) {
+    CoordScale s;
+    s.factor = scale;
+#if defined(__SIZEOF_INT128__) && (defined(__x86_64__) || defined(__i386__))
+    // Where long double is the x87 extended format, its product can be had
+    // from integers.
+    uint64_t bits;
+    std::memcpy(&bits, &scale, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    if ((bits >> 63) != 0 || exponent == 0 || exponent == 0x7FF) return s;
+    const int shift = 1075 - exponent;
+    if (shift < kLeastShift || shift > kMostShift) return s;
+    s.mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    s.shift = shift;
+#endif
+    return s;
+}
+
+int32_t ScaledCoord(const CoordScale& s, int16_t v) {
+#if defined(__SIZEOF_INT128__)
+    if (s.shift != 0) {
+        const uint64_t magnitude = v < 0 ? uint64_t(-int32_t{v}) : uint64_t(v);
+        const unsigned __int128 product = static_cast<unsigned __int128>(magnitude) * s.mantissa;
+        const uint64_t lo = static_cast<uint64_t>(product);
+        const uint64_t hi = static_cast<uint64_t>(product >> 64);
+        const uint64_t fraction = lo & ((uint64_t{1} << s.shift) - 1);
+        // Close below an integer, the rounding to 64 bits decides.
+        if (((fraction + kRoundingReach) >> s.shift) == 0) {
+            const uint64_t whole = (hi << (64 - s.shift)) | (lo >> s.shift);
+            const int32_t n = static_cast<int32_t>(whole);
+            return v < 0 ? -n : n;
+        }
     }
-    uint16_t bits = static_cast<uint16_t>(n);
-    bits = flag != 0 ? static_cast<uint16_t>(bits | 1u) : static_cast<uint16_t>(bits & ~1u);
+#endif
+    return ScaleValue(s.factor, v);
+}
+
+uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
+    const uint16_t bits = CoordBits(ScaledCoord(PrepareScale(w.ScaleFactor), c), flag != 0,
+                                    w.report.losses.clampedCoordinates);
     if (!PutByte(w, High8(bits))) return 0;
     if (!PutByte(w, Low8(bits))) return 0;
     return 1;
@@ -43,6 +159,45 @@ uint16_t PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
 uint16_t PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
     if (!PutCoord(w, point.x, 0)) return 0;
     return PutCoord(w, point.y, last);
+}
+
+uint16_t PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
+    const CoordScale scale = PrepareScale(w.ScaleFactor);
+    OutputStream& s = w.out.stream;
+    uint64_t& clamped = w.report.losses.clampedCoordinates;
+    int i = 0;
+    while (i < count) {
+        const int fit = static_cast<int>(s.Room() / 4);
+        if (fit == 0) {
+            // A point that meets the end of the buffer goes byte by byte, so
+            // that a write-out that fails does so at the same coordinate.
+            if (!PutPoint(w, points[i], i == count - 1 ? 1 : 0)) return 0;
+            ++i;
+            continue;
+        }
+        const int n = fit < count - i ? fit : count - i;
+        uint8_t* out = s.Tail();
+        int j = i;
+#if SCODL_POINTS_SSE2
+        if (scale.shift != 0) {
+            const __m128d factor = _mm_set1_pd(scale.factor);
+            // The last point of the record takes the flag: never in a group.
+            while (j + 4 <= i + n && j + 4 < count &&
+                   FourPoints(factor, points + j, out, clamped)) {
+                j += 4;
+                out += 16;
+            }
+        }
+#endif
+        for (; j < i + n; ++j, out += 4) {
+            StoreBigEndian(out, CoordBits(ScaledCoord(scale, points[j].x), false, clamped));
+            StoreBigEndian(out + 2,
+                           CoordBits(ScaledCoord(scale, points[j].y), j == count - 1, clamped));
+        }
+        s.Commit(static_cast<size_t>(n) * 4);
+        i += n;
+    }
+    return 1;
 }
 
 } // namespace scodl

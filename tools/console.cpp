@@ -9,17 +9,38 @@ namespace scodl::tool {
 namespace {
 
 constexpr int kBarWidth = 30;
-constexpr int kBarTail = kBarWidth + 8; // " [" bar "] 100%"
 
-// A bar wider than the terminal wraps, and every redraw starts a new line:
-// a long name keeps its end.
-std::string FitName(const std::string& name) {
+int TerminalColumns() {
     winsize ws{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return name;
-    const int room = static_cast<int>(ws.ws_col) - 1 - kBarTail;
-    if (static_cast<int>(name.size()) <= room) return name;
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return 0;
+    return ws.ws_col;
+}
+
+// A line wider than the terminal wraps, and every redraw then starts a new
+// line: a long name keeps its end.
+std::string FitName(const std::string& name, int room) {
+    if (room <= 0 || static_cast<int>(name.size()) <= room) return name;
     if (room <= 3) return "";
     return "..." + name.substr(name.size() - static_cast<size_t>(room - 3));
+}
+
+std::string Rate(double bytesPerSecond) {
+    char buf[32];
+    if (bytesPerSecond >= 1e6)
+        std::snprintf(buf, sizeof buf, "%.1f MB/s", bytesPerSecond / 1e6);
+    else
+        std::snprintf(buf, sizeof buf, "%.0f kB/s", bytesPerSecond / 1e3);
+    return buf;
+}
+
+std::string Duration(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
 }
 
 } // namespace
@@ -28,7 +49,15 @@ void Console::ClearLocked() {
     if (!drawn_) return;
     std::fputs("\r\033[K", stderr);
     drawn_ = false;
-    lastPercent_ = -1;
+    last_.clear();
+}
+
+void Console::DrawLocked(const std::string& line) {
+    if (line == last_) return;
+    last_ = line;
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
 }
 
 void Console::Line(const std::string& text) {
@@ -38,25 +67,51 @@ void Console::Line(const std::string& text) {
     std::fflush(stderr);
 }
 
-void Console::Progress(const std::string& name, uint16_t percent) {
-    if (!progressBar_) return;
+void Console::Progress(const std::string& name, uint16_t percent, uint64_t bytes) {
+    if (!progress_) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+        start_ = now;
+        started_ = true;
+    }
     const int p = percent > 100 ? 100 : percent;
-    if (p == lastPercent_) return;
-    lastPercent_ = p;
     char bar[kBarWidth + 1];
     const int filled = p * kBarWidth / 100;
     for (int i = 0; i < kBarWidth; ++i)
         bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r%s [%s] %3d%%", FitName(name).c_str(), bar, p);
-    std::fflush(stderr);
-    drawn_ = true;
+    char figure[8];
+    std::snprintf(figure, sizeof figure, "%3d%%", p);
+    std::string tail = std::string(" [") + bar + "] " + figure;
+    // The rate and the time left, once there is enough of the file behind.
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    if (seconds >= 1.0 && p > 0 && bytes > 0) {
+        const double done = static_cast<double>(bytes) * p / 100;
+        const double rate = done / seconds;
+        tail += "  " + Rate(rate) + ", " + Duration((static_cast<double>(bytes) - done) / rate) +
+                " left";
+    }
+    const int columns = TerminalColumns();
+    DrawLocked(FitName(name, columns - 1 - static_cast<int>(tail.size())) + tail);
+}
+
+void Console::Batch(const BatchMeter& meter) {
+    if (!progress_) return;
+    const uint64_t read = meter.read.load(std::memory_order_relaxed);
+    const uint64_t percent =
+        meter.bytes > 0 ? (read >= meter.bytes ? 100 : read * 100 / meter.bytes) : 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "[%zu/%zu] %llu%%", meter.done.load(), meter.files,
+                  static_cast<unsigned long long>(percent));
+    std::lock_guard<std::mutex> lock(mutex_);
+    DrawLocked(line);
 }
 
 void Console::EndProgress() {
     std::lock_guard<std::mutex> lock(mutex_);
     ClearLocked();
+    started_ = false;
     std::fflush(stderr);
 }
 

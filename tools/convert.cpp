@@ -3,115 +3,40 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
-#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "console.h"
+#include "convert_job.h"
+#include "file_io.h"
 #include "input_file.h"
 #include "interrupt.h"
 #include "output_target.h"
-#include "scodl/library.hpp"
 
 namespace scodl::tool {
 
 namespace {
 
-constexpr uint16_t kRequestProgress = SCODL_REQUEST_PROGRESS;
+// A stream input is copied at most this far by default, and never past
+// half the free space where its copy goes.
+constexpr uint64_t kStreamLimit = uint64_t{4} << 30;
 
-// The filter's boxes as lines "INPUT: CAPTION: TEXT".
-class LineSink final : public MessageSink {
-  public:
-    LineSink(Console& console, const std::string& input) : console_(console), input_(input) {}
-    void MessageBox(WindowHandle, const char* text, const char* caption, uint16_t) override {
-        console_.Line(input_ + ": " + caption + ": " + text);
-    }
-
-  private:
-    Console& console_;
-    const std::string& input_;
+struct Plan {
+    std::deque<Job> jobs; // a deque: jobs stay in place while workers hold them
+    JobSettings settings;
+    BatchMeter meter;
 };
 
-struct Progress {
-    Console* console;
-    const std::string* input;
-
-    static uint16_t Report(void* ctx, uint16_t request, void* data) {
-        auto* p = static_cast<Progress*>(ctx);
-        if (request != kRequestProgress) return 1;
-        if (Interrupted() != 0) return 0; // stop quickly; the output is discarded
-        p->console->Progress(*p->input, *static_cast<uint16_t*>(data));
-        return 1;
-    }
-};
-
-struct Job {
-    std::string input;
-    std::string output;
-    int status = ExitConverted;
-    bool done = false; // standard input that could not be read
-    // Standard input, opened (and copied) before the conversions start.
-    std::unique_ptr<InputFile> opened;
-};
-
-int Fail(Console& console, const std::string& message, int status) {
-    console.Line("scodl: " + message);
-    return status;
-}
-
-int ConvertOne(Library& lib, Job& job, const ConvertOptions& o, Console& console, mode_t mode) {
-    const std::string& name = job.input;
-    std::string error;
-    std::unique_ptr<InputFile> input = std::move(job.opened);
-    if (input == nullptr) {
-        input = std::make_unique<InputFile>();
-        if (!input->Open(name, error)) {
-            if (Interrupted() != 0) return ExitFailed;
-            return Fail(console, error, ExitUsage);
-        }
-    }
-
-    OutputTarget target;
-    if (!target.Open(job.output, input->Identity(), mode, error)) {
-        if (Interrupted() != 0) return ExitFailed;
-        return Fail(console, error, ExitUsage);
-    }
-    // The filter closes what it is given when it finishes; the input and
-    // the target keep their own descriptors.
-    const int in = ::fcntl(input->Descriptor(), F_DUPFD_CLOEXEC, 0);
-    const int out = in < 0 ? -1 : ::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (out < 0) {
-        const std::string reason = std::strerror(errno);
-        if (in >= 0) ::close(in);
-        return Fail(console, "cannot convert '" + name + "': " + reason, ExitUsage);
-    }
-
-    LineSink sink(console, name);
-    Progress progress{&console, &name};
-    lib.SetMessageSink(&sink);
-    lib.Initialize(&Progress::Report, &progress);
-    const uint16_t result = lib.Process(in, out);
-    lib.SetMessageSink(nullptr);
-    console.EndProgress();
-    if (!lib.DescriptorsClosed()) {
-        ::close(in);
-        ::close(out);
-    }
-
-    if (Interrupted() != 0) {
-        target.Discard(false);
-        return ExitFailed;
-    }
-    if (result != 1) {
-        target.Discard(o.keepPartial);
-        return ExitFailed;
-    }
-    if (!target.Commit(error))
-        return Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitFailed);
-    return ExitConverted;
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "scodl: %s\n", message.c_str());
+    return ExitUsage;
 }
 
 mode_t NewFileMode() {
@@ -120,111 +45,198 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The checks of the options alone; 0 when they go together.
+int CheckOptions(const ConvertOptions& o, uint64_t& streamLimit) {
+    if (o.inputs.empty()) return ExitUsage;
+    if (!o.output.empty() && o.inputs.size() > 1)
+        return Usage("-o takes one input; use -d for several");
+    if (!o.output.empty() && !o.folder.empty()) return Usage("-o and -d exclude each other");
+    if (o.jobs < 1 || (o.keepState && o.jobs > 1))
+        return Usage("--keep-state converts in one load, one file at a time (-j 1)");
+    if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+        return Usage("standard input can be converted only once");
+    if (!o.maxInput.empty()) {
+        if (!ParseSize(o.maxInput, streamLimit))
+            return Usage("--max-input " + o.maxInput + ": not a size (such as 800M or 2G)");
+    } else {
+        streamLimit = std::min(kStreamLimit, FreeSpace(ScratchFolder()) / 2);
+    }
+    return 0;
+}
+
+// What applies to the whole run is checked once, before any job: the
+// output folder, standard output, two inputs that would write one output.
+int CheckPlan(const ConvertOptions& o, const Plan& plan) {
+    if (!o.folder.empty()) {
+        struct stat st;
+        if (::stat(o.folder.c_str(), &st) != 0)
+            return Usage("cannot use the folder '" + o.folder + "': " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode)) return Usage("'" + o.folder + "' is not a folder");
+        std::string error;
+        if (!CanCreateIn(o.folder, error)) return Usage(error);
+    }
+    std::vector<OutputPlace> places;
+    for (const Job& job : plan.jobs) {
+        OutputPlace place;
+        std::string error;
+        if (!PlaceOfOutput(job.output, place, error)) return Usage(error);
+        if (place.standardOutput) {
+            if (StartedWith().outputClosed)
+                return Usage("standard output is closed; name the output with -o FILE");
+            if (::isatty(STDOUT_FILENO))
+                return Usage("standard output is a terminal, which can't take a SCODL file; "
+                             "use -o FILE or a pipe");
+        }
+        places.push_back(place);
+    }
+    // Two inputs that would write one output: the first file would be lost.
+    for (size_t i = 0; i < places.size(); ++i) {
+        for (size_t j = i + 1; j < places.size(); ++j) {
+            if (!(places[i] == places[j])) continue;
+            return Usage("'" + plan.jobs[i].input + "' and '" + plan.jobs[j].input +
+                         "' would both be written to '" + plan.jobs[j].output + "'");
+        }
+    }
+    return 0;
+}
+
+// Standard input is read here, before the conversions start, where an
+// interrupt reaches the read rather than in a worker of -j.
+void ReadStandardInput(Plan& plan, Console& console) {
+    for (Job& job : plan.jobs) {
+        if (job.input != "-") continue;
+        if (::isatty(STDIN_FILENO))
+            console.Line("scodl: waiting for a metafile on standard input (Ctrl-D ends it)");
+        job.opened = std::make_unique<InputFile>();
+        std::string error;
+        if (!job.opened->Open("-", plan.settings.streamLimit, error)) {
+            job.opened.reset();
+            job.openFailed = true;
+            job.status = ExitUsage;
+            if (Interrupted() == 0) console.Line("scodl: " + error);
+        }
+    }
+}
+
+uint64_t InputBytes(const Job& job) {
+    if (job.opened != nullptr) return job.opened->Size();
+    struct stat st;
+    return ::stat(job.input.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+               ? static_cast<uint64_t>(st.st_size)
+               : 0;
+}
+
+void RunOneAtATime(const ConvertOptions& o, Plan& plan, Console& console) {
+    Library shared;
+    for (Job& job : plan.jobs) {
+        if (Interrupted() != 0) break;
+        if (job.openFailed) continue;
+        if (o.keepState) {
+            job.status = ConvertOne(shared, job, plan.settings, console);
+        } else {
+            Library fresh;
+            job.status = ConvertOne(fresh, job, plan.settings, console);
+        }
+    }
+}
+
+// Workers take the next job in turn, each in a fresh load. An interrupt is
+// passed on to every worker until it has ended, whatever call it is blocked
+// in (opening a named pipe with no writer, reading one that sends nothing).
+void RunInParallel(const ConvertOptions& o, Plan& plan, Console& console) {
+    plan.meter.files = plan.jobs.size();
+    for (const Job& job : plan.jobs)
+        plan.meter.bytes += InputBytes(job);
+    plan.settings.meter = &plan.meter;
+
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable ended;
+    size_t running = 0;
+    std::vector<std::thread> workers;
+    const size_t n = std::min(plan.jobs.size(), static_cast<size_t>(o.jobs));
+    running = n;
+    for (size_t t = 0; t < n; ++t) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < plan.jobs.size() && Interrupted() == 0;) {
+                Job& job = plan.jobs[i];
+                if (!job.openFailed) {
+                    Library fresh;
+                    job.status = ConvertOne(fresh, job, plan.settings, console);
+                }
+                ++plan.meter.done;
+                console.Batch(plan.meter);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            ended.notify_all();
+        });
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            ended.wait_for(lock, std::chrono::milliseconds(50));
+            if (Interrupted() == 0) continue;
+            // Again and again: a worker may be just about to block.
+            for (std::thread& w : workers)
+                InterruptThread(w);
+        }
+    }
+    for (std::thread& w : workers)
+        w.join();
+    console.EndProgress();
+}
+
 } // namespace
 
 std::string DefaultOutput(const std::string& input, const std::string& folder) {
     std::string name = input == "-" ? (folder.empty() ? "-" : "stdin") : input;
     if (name == "-") return name;
     const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-        name.erase(dot);
+    // The extension is what follows the last dot of the base name, unless
+    // that dot is the base name's first character.
+    if (dot != std::string::npos && dot > base) name.erase(dot);
     name += ".scodl";
     if (folder.empty()) return name;
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    return folder.back() == '/' ? folder + base : folder + "/" + base;
+    const std::string file = name.substr(base);
+    return folder.back() == '/' ? folder + file : folder + "/" + file;
 }
 
 int RunConvert(const ConvertOptions& o) {
-    if (o.inputs.empty()) return ExitUsage;
-    if (!o.output.empty() && o.inputs.size() > 1) {
-        std::fprintf(stderr, "scodl: -o takes one input; use -d for several\n");
-        return ExitUsage;
-    }
-    if (!o.output.empty() && !o.folder.empty()) {
-        std::fprintf(stderr, "scodl: -o and -d exclude each other\n");
-        return ExitUsage;
-    }
-    if (o.jobs < 1 || (o.keepState && o.jobs > 1)) {
-        std::fprintf(stderr,
-                     "scodl: --keep-state converts in one load, one file at a time (-j 1)\n");
-        return ExitUsage;
-    }
-    if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1) {
-        std::fprintf(stderr, "scodl: standard input can be converted only once\n");
-        return ExitUsage;
-    }
-
-    InstallInterruptHandlers();
-    const mode_t mode = NewFileMode();
-    const bool bar = !o.quiet && o.jobs == 1 && ::isatty(STDERR_FILENO);
-    Console console(bar);
-
-    std::vector<Job> jobs;
+    Plan plan;
+    if (int usage = CheckOptions(o, plan.settings.streamLimit)) return usage;
     for (const std::string& input : o.inputs) {
-        Job& job = jobs.emplace_back();
+        Job& job = plan.jobs.emplace_back();
         job.input = input;
         job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
     }
-    // Two inputs that would write one output: the first file would be lost.
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        for (size_t j = i + 1; j < jobs.size(); ++j) {
-            if (jobs[i].output != jobs[j].output) continue;
-            std::fprintf(stderr, "scodl: '%s' and '%s' would both be written to '%s'\n",
-                         jobs[i].input.c_str(), jobs[j].input.c_str(), jobs[i].output.c_str());
-            return ExitUsage;
-        }
-    }
-    for (Job& job : jobs) {
-        const std::string& input = job.input;
-        if (input != "-") continue;
-        // Read here, where an interrupt reaches the read, rather than in a
-        // worker of -j.
-        job.opened = std::make_unique<InputFile>();
-        std::string error;
-        if (!job.opened->Open(input, error)) {
-            job.opened.reset();
-            job.status = Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitUsage);
-            job.done = true;
-        }
-    }
+    if (int usage = CheckPlan(o, plan)) return usage;
 
-    if (o.jobs == 1) {
-        Library shared;
-        for (Job& job : jobs) {
-            if (Interrupted() != 0) break;
-            if (job.done) continue;
-            if (o.keepState) {
-                job.status = ConvertOne(shared, job, o, console, mode);
-            } else {
-                Library fresh;
-                job.status = ConvertOne(fresh, job, o, console, mode);
-            }
-        }
-    } else {
-        std::atomic<size_t> next{0};
-        std::vector<std::thread> workers;
-        const size_t n = std::min(jobs.size(), static_cast<size_t>(o.jobs));
-        for (size_t t = 0; t < n; ++t) {
-            workers.emplace_back([&] {
-                for (size_t i; (i = next++) < jobs.size() && Interrupted() == 0;) {
-                    if (jobs[i].done) continue;
-                    Library fresh;
-                    jobs[i].status = ConvertOne(fresh, jobs[i], o, console, mode);
-                }
-            });
-        }
-        for (std::thread& w : workers)
-            w.join();
-    }
+    InstallInterruptHandlers();
+    plan.settings.newFileMode = NewFileMode();
+    plan.settings.keepPartial = o.keepPartial;
+    Console console(!o.quiet && ::isatty(STDERR_FILENO));
+    ReadStandardInput(plan, console);
+    if (o.jobs == 1)
+        RunOneAtATime(o, plan, console);
+    else
+        RunInParallel(o, plan, console);
 
     if (int sig = Interrupted()) {
         console.Line("scodl: interrupted");
         return 128 + sig;
     }
     int worst = ExitConverted;
-    for (const Job& job : jobs)
+    size_t converted = 0;
+    for (const Job& job : plan.jobs) {
         worst = std::max(worst, job.status);
+        converted += job.status == ExitConverted ? 1 : 0;
+    }
+    if (plan.jobs.size() > 1)
+        console.Line(std::to_string(converted) + " converted, " +
+                     std::to_string(plan.jobs.size() - converted) + " not converted");
     return worst;
 }
 
@@ -254,9 +266,16 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
             "N"));
     cmd->add_flag("--keep-partial", o.keepPartial,
                   "Leave the incomplete output of a failed conversion at the output path");
-    cmd->add_flag("-q,--quiet", o.quiet, "No progress bar");
+    cmd->add_option("--max-input", o.maxInput,
+                    "Copy at most SIZE bytes of an input that is a stream (standard input, a "
+                    "pipe), such as 800M or 2G; by default 4G or half the free space of $TMPDIR, "
+                    "whichever is less")
+        ->type_name("SIZE");
+    cmd->add_flag("-q,--quiet", o.quiet, "No progress on the terminal (messages stay)");
     cmd->footer("By default each input is converted in a fresh load of the filter and written to "
-                "its path with the extension replaced by .scodl ('-' to standard output).\n"
+                "its path with the extension replaced by .scodl ('-' to standard output). Every "
+                "input that is not converted gets a line saying why; with several inputs a last "
+                "line counts them.\n"
                 "Exit status: 0 all converted, 1 a conversion failed, 2 usage error or a file "
                 "that cannot be opened, 130/143 interrupted.");
     cmd->callback([&o, exitCode] { *exitCode = RunConvert(o); });

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "exit_status.h"
 
 namespace scodl::tool {
 
@@ -11,21 +14,18 @@ struct ConvertOptions {
     std::vector<std::string> inputs;
     std::string output;
     std::string folder;
+    std::string maxInput; // empty: the default limit
     bool keepState = false;
     bool keepPartial = false;
     bool quiet = false;
     int jobs = 1;
 };
 
-// Exit statuses of the tool.
-constexpr int ExitConverted = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
 void AddConvertCommand(CLI::App& app, ConvertOptions& options, int* exitCode);
 int RunConvert(const ConvertOptions& options);
 
-// The default output of an input: its extension replaced by ".scodl".
+// The default output of an input: its extension replaced by ".scodl". A name
+// that only begins with a dot (".mf") has no extension.
 std::string DefaultOutput(const std::string& input, const std::string& folder);
 
 } // namespace scodl::tool

@@ -1,15 +1,21 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
 #include "interrupt.h"
 
 namespace scodl::tool {
+
+namespace {
+StandardDescriptors g_started;
+} // namespace
 
 bool WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -25,9 +31,13 @@ bool WriteAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-int MakeScratchFile(std::string& error) {
+std::string ScratchFolder() {
     const char* env = std::getenv("TMPDIR");
-    const std::string folder = env != nullptr && *env != '\0' ? env : "/tmp";
+    return env != nullptr && *env != '\0' ? env : "/tmp";
+}
+
+int MakeScratchFile(std::string& error) {
+    const std::string folder = ScratchFolder();
     const std::string pattern = folder + "/scodl-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -38,6 +48,64 @@ int MakeScratchFile(std::string& error) {
     }
     ::unlink(name.data());
     return fd;
+}
+
+uint64_t FreeSpace(const std::string& folder) {
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0) return 0;
+    return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+}
+
+StandardDescriptors OpenStandardDescriptors() {
+    bool* closed[3] = {&g_started.inputClosed, &g_started.outputClosed, &g_started.errorClosed};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        *closed[fd] = true;
+        // open() takes the lowest free number: this one.
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd) _exit(2); // nothing is safe to open, or to say
+    }
+    return g_started;
+}
+
+const StandardDescriptors& StartedWith() {
+    return g_started;
+}
+
+std::string SizeText(uint64_t bytes) {
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    double v = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (v >= 1024 && unit < 3) {
+        v /= 1024;
+        ++unit;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf,
+                  v < 10 && v != static_cast<double>(static_cast<uint64_t>(v)) ? "%.1f %s"
+                                                                               : "%.0f %s",
+                  v, kUnits[unit]);
+    return buf;
+}
+
+bool ParseSize(const std::string& text, uint64_t& bytes) {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 15 || text.size() > digits + 1) return false;
+    uint64_t v = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    if (digits < text.size()) {
+        const char* units = "KMGT";
+        const char* u = std::strchr(units, text[digits] & ~0x20);
+        if (u == nullptr || text[digits] == '\0') return false;
+        for (const char* s = units; s <= u; ++s) {
+            if (v > UINT64_MAX / 1024) return false;
+            v *= 1024;
+        }
+    }
+    bytes = v;
+    return true;
 }
 
 } // namespace scodl::tool

@@ -49,8 +49,11 @@ int PrintInfo() {
         }
         text += line;
     }
-    // A closed standard output would fail the write: nothing else is open.
-    if (WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
+    // The tool started without a standard output has /dev/null there.
+    if (StartedWith().outputClosed)
+        errno = EBADF;
+    else if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
+        return 0;
     std::fprintf(stderr, "scodl: cannot write 'standard output': %s\n", std::strerror(errno));
     return 1;
 }

@@ -14,7 +14,7 @@ InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool InputFile::Open(const std::string& name, std::string& error) {
+bool InputFile::Open(const std::string& name, uint64_t streamLimit, std::string& error) {
     if (name == "-") {
         fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0 || ::fstat(fd_, &st_) != 0) {
@@ -23,6 +23,7 @@ bool InputFile::Open(const std::string& name, std::string& error) {
         }
         haveStat_ = S_ISREG(st_.st_mode);
     } else {
+        // A named pipe without a writer blocks the open; an interrupt ends it.
         do {
             fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR && Interrupted() == 0);
@@ -37,18 +38,31 @@ bool InputFile::Open(const std::string& name, std::string& error) {
         haveStat_ = true;
     }
     // A regular file is read from the position it is at.
-    return S_ISREG(st_.st_mode) || CopyToScratch(name, error);
+    if (S_ISREG(st_.st_mode)) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        size_ = at >= 0 && at < st_.st_size ? static_cast<uint64_t>(st_.st_size - at) : 0;
+        return true;
+    }
+    return CopyToScratch(name, streamLimit, error);
 }
 
-bool InputFile::CopyToScratch(const std::string& name, std::string& error) {
+bool InputFile::CopyToScratch(const std::string& name, uint64_t limit, std::string& error) {
     const int scratch = MakeScratchFile(error);
     if (scratch < 0) return false;
     const std::string shown = name == "-" ? "standard input" : "'" + name + "'";
     char buf[65536];
+    uint64_t copied = 0;
     for (;;) {
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0 && errno == EINTR && Interrupted() == 0) continue;
+        if (n > 0 && copied + static_cast<uint64_t>(n) > limit) {
+            // An endless stream (/dev/zero, yes) would fill the disk.
+            error = shown + " is longer than the " + SizeText(limit) +
+                    " that scodl copies from a stream (--max-input SIZE changes it)";
+            ::close(scratch);
+            return false;
+        }
         if (n < 0 || !WriteAll(scratch, buf, static_cast<size_t>(n))) {
             const int cause = errno;
             if (Interrupted() != 0)
@@ -60,9 +74,11 @@ bool InputFile::CopyToScratch(const std::string& name, std::string& error) {
             ::close(scratch);
             return false;
         }
+        copied += static_cast<uint64_t>(n);
     }
     ::close(fd_);
     fd_ = scratch;
+    size_ = copied;
     if (::lseek(fd_, 0, SEEK_SET) != 0) {
         error = "cannot read back the copy of " + shown + ": " + std::strerror(errno);
         return false;

@@ -82,9 +82,13 @@ int CannotWriteStandardOutput(int error) {
     return Fail("cannot write 'standard output': " + std::string(std::strerror(error)), kFailed);
 }
 
-// A closed standard output is refused before anything is opened, which
-// would take its descriptor.
+// A standard output that the tool was started without takes nothing, though
+// /dev/null now stands in for it.
 bool StandardOutputOpen(int& error) {
+    if (StartedWith().outputClosed) {
+        error = EBADF;
+        return false;
+    }
     if (::fcntl(STDOUT_FILENO, F_GETFL) >= 0) return true;
     error = errno;
     return false;
@@ -252,7 +256,7 @@ int RenderSettings(const RenderArgs& a, inspect::RenderOptions& options, inspect
                     kUsage);
     }
     if (int error = 0; a.output == "-" && !StandardOutputOpen(error))
-        return CannotWriteStandardOutput(error);
+        return Fail("standard output is closed; name the output with -o FILE", kUsage);
     if (a.output == "-" && format != inspect::Format::Svg && ::isatty(STDOUT_FILENO))
         return Fail("standard output is a terminal, which takes no binary picture; use -o FILE "
                     "or a pipe",

@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <pthread.h>
 
 namespace scodl::tool {
 
@@ -18,8 +19,9 @@ void InstallInterruptHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    // Every signal is only noted: the tool's own reads and writes give way to
-    // it, so a second one ends the tool the same clean way as the first.
+    // Every signal is only noted, without SA_RESTART: the tool's own reads,
+    // writes and opens give way to it, so a second one ends the tool the same
+    // clean way as the first.
     sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
@@ -33,6 +35,10 @@ void InstallInterruptHandlers() {
 
 int Interrupted() {
     return g_signal;
+}
+
+void InterruptThread(std::thread& worker) {
+    if (g_signal != 0 && worker.joinable()) pthread_kill(worker.native_handle(), g_signal);
 }
 
 } // namespace scodl::tool

@@ -1,6 +1,9 @@
-// SIGINT and SIGTERM stop the conversions: the handler only records the
-// signal; the progress reports answer "stop" and the tool cleans up.
+// SIGINT and SIGTERM stop the tool: the handler only records the signal; the
+// progress reports answer "stop", blocking calls give way, and the tool
+// cleans up.
 #pragma once
+
+#include <thread>
 
 namespace scodl::tool {
 
@@ -8,5 +11,8 @@ namespace scodl::tool {
 void InstallInterruptHandlers();
 // The signal that arrived, or 0.
 int Interrupted();
+// Sends the signal that arrived to a worker thread, so that a call it is
+// blocked in (opening a named pipe, reading one) returns with EINTR.
+void InterruptThread(std::thread& worker);
 
 } // namespace scodl::tool

@@ -30,7 +30,43 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A link is written through: its target is what gets replaced. False for a
+// link to nothing.
+bool FollowLink(const std::string& path, std::string& resolved, std::string& error) {
+    resolved = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) {
+        error =
+            "output '" + path + "' is a link to nothing: remove the link or name another output";
+        return false;
+    }
+    resolved = target;
+    std::free(target);
+    return true;
+}
+
 } // namespace
+
+bool PlaceOfOutput(const std::string& path, OutputPlace& place, std::string& error) {
+    place = OutputPlace{};
+    if (path == "-") {
+        place.standardOutput = true;
+        return true;
+    }
+    std::string resolved;
+    if (!FollowLink(path, resolved, error)) return false;
+    struct stat folder;
+    if (::stat(FolderOf(resolved).c_str(), &folder) != 0) {
+        place.name = resolved;
+        return true;
+    }
+    place.folderDevice = folder.st_dev;
+    place.folderInode = folder.st_ino;
+    place.name = NameOf(resolved);
+    return true;
+}
 
 OutputTarget::~OutputTarget() {
     Discard(false);
@@ -44,19 +80,38 @@ void OutputTarget::Close() {
     ownCopyTo_ = false;
 }
 
+namespace {
+
+// mkostemp makes the name unpredictable and the file exclusively ours.
+int MakeFileIn(const std::string& folder, const std::string& stem, std::string& name,
+               std::string& error) {
+    const std::string pattern = folder + "/." + stem + ".XXXXXX";
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason("cannot create a file in", folder);
+        return -1;
+    }
+    name = made.data();
+    return fd;
+}
+
+} // namespace
+
+bool CanCreateIn(const std::string& folder, std::string& error) {
+    std::string name;
+    const int fd = MakeFileIn(folder, "scodl", name, error);
+    if (fd < 0) return false;
+    ::unlink(name.c_str());
+    ::close(fd);
+    return true;
+}
+
 bool OutputTarget::MakeTemporary(const std::string& folder, const std::string& stem,
                                  std::string& error) {
-    // mkostemp makes the name unpredictable and the file exclusively ours.
-    std::string pattern = folder + "/." + stem + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = Reason("cannot create a file in", folder);
-        return false;
-    }
-    temp_ = name.data();
-    return true;
+    fd_ = MakeFileIn(folder, stem, temp_, error);
+    return fd_ >= 0;
 }
 
 bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_t newFileMode,
@@ -69,14 +124,8 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
         fd_ = MakeScratchFile(error);
         return fd_ >= 0;
     }
-    // A link is written through: its target is what gets replaced.
+    if (!FollowLink(path, path_, error)) return false;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* target = ::realpath(path.c_str(), nullptr)) {
-            path_ = target;
-            std::free(target);
-        }
-    }
     if (::stat(path_.c_str(), &st) == 0) {
         if (input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino) {
             error = "output '" + path + "' is the input file";

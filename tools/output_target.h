@@ -10,6 +10,26 @@
 
 namespace scodl::tool {
 
+// Where an output lands, to tell two outputs apart however they are spelt:
+// the folder (device and inode) and the name in it, after a link is
+// followed. Standard output is one place of its own.
+struct OutputPlace {
+    bool standardOutput = false;
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
+    std::string name; // the path as given when its folder can't be had
+
+    bool operator==(const OutputPlace&) const = default;
+};
+
+// The place of the output path; false with a one-line reason when the path
+// is a link to nothing (it would be replaced by a file, as cp refuses to).
+bool PlaceOfOutput(const std::string& path, OutputPlace& place, std::string& error);
+
+// Whether a file can be made in `folder` (one is made and removed); false
+// with a one-line reason.
+bool CanCreateIn(const std::string& folder, std::string& error);
+
 class OutputTarget {
   public:
     OutputTarget() = default;

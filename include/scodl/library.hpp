@@ -29,7 +29,8 @@ class Library {
     uint16_t Information(uint16_t code, void* buffer);
     uint16_t Initialize(HostCallback callback);
     uint16_t Initialize(HostProc proc, void* ctx);
-    uint16_t Process(int input_fd, int output_fd);
+    // The two handles as FILTERPROCESS takes them (scodl/filter.h).
+    uint16_t Process(ScodlFileHandle input, ScodlFileHandle output);
     // Whether the last Process closed both descriptors: always after a
     // success, and after a failure in the finishing writes; a conversion
     // that failed before leaves both with the caller.

@@ -1,5 +1,6 @@
 // Where the filter's message boxes go. A host installs its own sink; without
-// one, each box is one line "CAPTION: TEXT" on stderr.
+// one, each box is one line "CAPTION: TEXT" on stderr (on Windows, the
+// system's own message box).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "../../filter/messages.h"
 #include "../writer.h"
+#include "colour_search.h"
 
 namespace scodl {
 
@@ -78,10 +79,6 @@ constexpr uint8_t Component(int16_t ink, int16_t black) {
     return static_cast<uint8_t>(255 - Low8(sum));
 }
 
-constexpr int AbsDiff(int a, int b) {
-    return a > b ? a - b : b - a;
-}
-
 } // namespace
 
 ColourTable InitialColourTable() {
@@ -92,31 +89,33 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     const uint8_t r = Component(c, k);
     const uint8_t g = Component(m, k);
     const uint8_t b = Component(y, k);
-    for (int i = 0; i < SearchableEntries; ++i) {
-        if (t.Red(i) == r && t.Green(i) == g && t.Blue(i) == b) {
-            t.used[i] = 1;
-            return static_cast<uint16_t>(i);
-        }
+    const SearchKernel kernel = BestSearchKernel();
+    if (t.HighestFree == 0) {
+        // Entries 1 to 254 are all used: the nearest entry is the answer,
+        // and when the colour is there, the first entry that holds it is
+        // the lowest one at the distance 0.
+        const int nearest = NearestEntry(kernel, t, r, g, b);
+        t.used[nearest] = 1;
+        return static_cast<uint16_t>(nearest);
+    }
+    const int exact = ExactEntry(kernel, t, r, g, b);
+    if (exact >= 0) {
+        t.used[exact] = 1;
+        return static_cast<uint16_t>(exact);
     }
     // A new colour takes the highest free entry; entry 0 is never taken.
-    for (int i = SearchableEntries - 1; i >= 1; --i) {
+    for (int i = t.HighestFree; i >= 1; --i) {
         if (t.used[i] != 0) continue;
         t.planes[i] = r;
         t.planes[ColourEntries + i] = g;
         t.planes[2 * ColourEntries + i] = b;
         t.used[i] = 1;
+        t.HighestFree = static_cast<int16_t>(i - 1);
         return static_cast<uint16_t>(i);
     }
+    t.HighestFree = 0;
     // The table is full: the nearest entry, the lowest among equals.
-    int best = 0;
-    int bestDistance = 768;
-    for (int i = 0; i < SearchableEntries; ++i) {
-        int d = AbsDiff(r, t.Red(i)) + AbsDiff(g, t.Green(i)) + AbsDiff(b, t.Blue(i));
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
+    const int best = NearestEntry(kernel, t, r, g, b);
     t.used[best] = 1;
     return static_cast<uint16_t>(best);
 }

@@ -17,6 +17,9 @@ struct ColourTable {
     // 768 bytes of the colour table record, in file order.
     uint8_t planes[ColourPlaneBytes];
     uint16_t used[SearchableEntries];
+    // Every entry above this one is used: the search for a free entry starts
+    // here. Used flags never go back to 0, so it only ever comes down.
+    int16_t HighestFree = SearchableEntries - 1;
 
     uint8_t Red(int i) const { return planes[i]; }
     uint8_t Green(int i) const { return planes[ColourEntries + i]; }

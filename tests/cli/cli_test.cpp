@@ -19,10 +19,6 @@ const std::string kHeaderOnly = "{ @TavixMF 0 -1000 1000 1000 -1000 }\n";
 const std::string kWithFill = "{ @TavixMF 0 -1000 1000 1000 -1000 @uF 10 20 30 40 }\n";
 const std::string kFailing = "@TavixMF 0 -1000 1000 1000 -1000 @b1 0 0 0 0 1 1 0\n";
 
-bool HasLine(const std::string& text, const std::string& line) {
-    return text.find(line + "\n") != std::string::npos;
-}
-
 TEST(Convert, WritesTheDefaultOutputNextToTheInput) {
     TempFolder dir;
     WriteFile(dir.File("drawing.mf"), kWithFill);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -36,6 +39,9 @@ int Status(int raw) {
 } // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) {
+    // A tool that stops reading before the input is fed (an input it cuts
+    // off) is no reason for the test to die of SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     posix_spawn_file_actions_t fa;
@@ -47,8 +53,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) 
         posix_spawn_file_actions_addclose(&fa, fd);
     std::vector<std::string> keep;
     std::vector<char*> argv = Argv(args, keep);
+    // The tool starts with SIGPIPE as a user's shell gives it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &pipeSignal);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid;
-    int rc = posix_spawn(&pid, SCODL_TOOL, &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, SCODL_TOOL, &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
@@ -98,6 +113,8 @@ pid_t StartTool(const std::vector<std::string>& args, const ToolStreams& streams
     for (int target = 0; target < 3; ++target) {
         if (given[target] >= 0)
             posix_spawn_file_actions_adddup2(&fa, given[target], target);
+        else if (given[target] == ToolStreams::Closed)
+            posix_spawn_file_actions_addclose(&fa, target);
         else
             posix_spawn_file_actions_addopen(&fa, target, "/dev/null",
                                              target == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -157,6 +174,46 @@ bool TempFolder::Empty(const std::string& folder) {
         ++entries;
     closedir(d);
     return entries == 2; // "." and ".."
+}
+
+PseudoTerminal::PseudoTerminal() {
+    controller_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller_ < 0 || grantpt(controller_) != 0 || unlockpt(controller_) != 0) return;
+    terminal_ = open(ptsname(controller_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Output as written, without CR before each LF.
+    termios t{};
+    if (terminal_ >= 0 && tcgetattr(terminal_, &t) == 0) {
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(terminal_, TCSANOW, &t);
+    }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    for (int fd : {controller_, terminal_})
+        if (fd >= 0) close(fd);
+}
+
+void PseudoTerminal::Started() {
+    if (terminal_ >= 0) close(terminal_);
+    terminal_ = -1;
+}
+
+void PseudoTerminal::Type(const std::string& text) {
+    if (write(controller_, text.data(), text.size()) < 0) return;
+}
+
+std::string PseudoTerminal::Read() {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    // Once the tool's side is closed, reading ends with EIO.
+    while ((n = read(controller_, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return text.find(line + "\n") != std::string::npos;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

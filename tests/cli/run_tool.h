@@ -19,9 +19,10 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input =
 // Starts the tool without waiting, its output discarded; for interrupt tests.
 pid_t StartTool(const std::vector<std::string>& args);
 
-// Where a started tool's standard streams go (-1: /dev/null), and variables
-// ("NAME=value") put before the test's own environment.
+// Where a started tool's standard streams go (-1: /dev/null, Closed: none),
+// and variables ("NAME=value") put before the test's own environment.
 struct ToolStreams {
+    static constexpr int Closed = -2;
     int in = -1;
     int out = -1;
     int err = -1;
@@ -43,6 +44,27 @@ class TempFolder {
   private:
     std::string path_;
 };
+
+// A pseudo-terminal: the tool gets the terminal side as one of its standard
+// streams; the test reads what it wrote (and types to it) on the other.
+class PseudoTerminal {
+  public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    int Terminal() const { return terminal_; }
+    // Drops the test's own terminal side once the tool has it.
+    void Started();
+    void Type(const std::string& text);
+    // What the tool wrote, once it has ended.
+    std::string Read();
+
+  private:
+    int controller_ = -1;
+    int terminal_ = -1;
+};
+
+// Whether text holds line as a whole line.
+bool HasLine(const std::string& text, const std::string& line);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -285,7 +285,7 @@ TEST(RenderCommand, BadValuesExitWithTwo) {
         {{"render", in, "-o", out, "--format", "gif"}, "--format gif"},
         {{"render", in, "-o", "-"}, "--format png, svg or pdf"},
         {{"render", in, "-o", out, "--limit-work", "0"}, "--limit-work"},
-        {{"render", in, "-o", out, "--limit-memory", "-5"}, "--limit-memory"},
+        {{"render", in, "-o", out, "--limit-memory", "0"}, "--limit-memory"},
         {{"render", dir.File("missing.scodl"), "-o", out}, "No such file or directory"},
         {{"render", in, "-o", dir.File("no-such-dir/out.png")}, "No such file or directory"},
         {{"render", in}, "--output"},

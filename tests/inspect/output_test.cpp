@@ -88,7 +88,6 @@ TEST(Output, ListingsThatCannotBeWritten) {
         {{"dump", dir.File("in.scodl")}, -1, "Bad file descriptor"},
         {{"dump", "--json", dir.File("in.scodl")}, -1, "Bad file descriptor"},
         {{"info"}, -1, "Bad file descriptor"},
-        {{"render", dir.File("in.scodl"), "-o", "-", "--format", "svg"}, -1, "Bad file descriptor"},
     };
     for (const auto& c : cases) {
         const auto [status, err] = RunWithOutput(c.args, c.out);
@@ -97,6 +96,11 @@ TEST(Output, ListingsThatCannotBeWritten) {
             << c.args[0];
     }
     close(full);
+    // A preview is not drawn for an output that is not there.
+    const auto [status, err] =
+        RunWithOutput({"render", dir.File("in.scodl"), "-o", "-", "--format", "svg"}, -1);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err, "scodl: standard output is closed; name the output with -o FILE\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.scodl"});
 }
 

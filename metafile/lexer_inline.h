@@ -1,0 +1,155 @@
+// The lexer's short ways, inline for the conversion loop: a command word
+// and numbers that start right at the stream's place, in the buffer's
+// middle, read from the masks of their sixteen bytes; the command words as
+// packed integers in a table of slots. NextCommand and ReadInts take over
+// wherever a short way stops.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "../platform/arith.h"
+#include "char_classes.h"
+#include "lexer.h"
+#include "word_bytes.h"
+
+namespace scodl {
+
+namespace detail {
+
+inline constexpr std::string_view kCommandWords[CommandCount] = {
+    "@TavixMF", "@FO", "@mp",  "@xF",  "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
+    "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
+    "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
+};
+
+constexpr int kLongestWord = 8;
+
+// Up to 8 bytes of a word in one integer, the first byte lowest; words never
+// hold a byte 0, so words of different lengths never pack alike.
+constexpr uint64_t Pack(std::string_view w) {
+    uint64_t v = 0;
+    for (size_t i = w.size(); i-- > 0;)
+        v = (v << 8) | static_cast<uint8_t>(w[i]);
+    return v;
+}
+
+inline constexpr auto kPackedWords = [] {
+    std::array<uint64_t, CommandCount> packed{};
+    for (int i = 0; i < CommandCount; ++i)
+        packed[i] = Pack(kCommandWords[i]);
+    return packed;
+}();
+
+static_assert([] {
+    for (const std::string_view w : kCommandWords)
+        if (w.size() > kLongestWord) return false;
+    return true;
+}());
+
+// A packed word's slot in a table of 64: no two command words share one,
+// so one comparison tells whether a word is in the table.
+constexpr uint64_t kSlotFactor = 0xc0d26b026de8c6d3u;
+constexpr int kSlots = 64;
+constexpr int Slot(uint64_t packed) {
+    return static_cast<int>((packed * kSlotFactor) >> 58);
+}
+inline constexpr auto kSlotWords = [] {
+    std::array<int8_t, kSlots> slots{};
+    for (int8_t& s : slots)
+        s = -1;
+    for (int i = 0; i < CommandCount; ++i)
+        slots[Slot(kPackedWords[i])] = static_cast<int8_t>(i);
+    return slots;
+}();
+static_assert([] {
+    int filled = 0;
+    for (int8_t s : kSlotWords)
+        filled += s >= 0;
+    return filled == CommandCount;
+}());
+
+inline int16_t LookUpPacked(uint64_t packed) {
+    const int i = kSlotWords[Slot(packed)];
+    return i >= 0 && kPackedWords[i] == packed ? static_cast<int16_t>(i) : UnknownCommand;
+}
+
+// The command word that starts with the "@" at p: returns its code and the
+// place after it, or false when the buffer may end inside it.
+inline bool WordAt(const unsigned char*& p, const unsigned char* end, int16_t* code) {
+    // The first byte up to 32 is most often the blank that ends the word.
+    const uint32_t low = words::LowMaskAt(p) & ~1u;
+    const bool first = low != 0 && detail::kClasses.white[p[__builtin_ctz(low)]];
+    const uint32_t blanks = first ? low : words::WhiteMaskAt(p) & ~1u;
+    if (blanks != 0) {
+        const int length = __builtin_ctz(blanks);
+        if (length >= end - p) return false;
+        *code = length <= kLongestWord ? LookUpPacked(words::Load8(p) & words::LowBytes(length))
+                                       : UnknownCommand;
+        p += length + 1;
+        return true;
+    }
+    // Longer words are unknown; a blank within 20 bytes ends one, else the
+    // 21st byte goes with it.
+    if (end - p < MaxCommandWord + 1) return false;
+    const uint32_t more = words::WhiteMaskAt(p + 16) & 0xFu;
+    *code = UnknownCommand;
+    p += more != 0 ? 16 + __builtin_ctz(more) + 1 : MaxCommandWord + 1;
+    return true;
+}
+
+// A number text is at most 10 bytes and the byte that ends it is consumed.
+constexpr int kNumberSpan = MaxNumberText + 1;
+
+// Reads the number whose text starts at p; the buffer must hold the text
+// and the byte after it. Returns the place after that byte.
+inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value) {
+    const words::NumberMasks m = words::NumberMasksAt(p);
+    // The text: the first byte (a number character, not a blank) and each
+    // following digit or sign, at most 10 in all.
+    const int n = __builtin_ctz((~m.text & ~1u) | 1u << MaxNumberText);
+    // The digits: from after the sign up to the first byte that is not one.
+    const int sign = static_cast<int>(~m.digit & 1u);
+    const int k = __builtin_ctz(~(m.digit >> sign) | 1u << (n - sign));
+    const unsigned char* d = p + sign;
+    uint64_t v = words::DigitsValue(words::Load8(d), k < 8 ? k : 8);
+    for (int i = 8; i < k; ++i)
+        v = v * 10 + static_cast<uint64_t>(d[i] - '0');
+    const uint32_t low = static_cast<uint32_t>(v); // the value modulo 2^32
+    *value = Wrap16(p[0] == '-' ? 0u - low : low);
+    return p + n + 1;
+}
+
+} // namespace detail
+
+// Everything but a word right at the stream's place: blanks, braces,
+// skipped tokens, the ends of the buffer and of the input.
+int16_t NextCommandAfterSkips(InputStream& in);
+
+// NextCommand, the same reads: a word right at the place here.
+inline int16_t NextCommandInPlace(InputStream& in) {
+    // Most often the last argument's blank is gone and a word starts here.
+    const unsigned char* p = in.Next();
+    int16_t code;
+    if (in.End() - p > MaxCommandWord && *p == '@' && detail::WordAt(p, in.End(), &code)) {
+        in.MoveTo(p);
+        return code;
+    }
+    return NextCommandAfterSkips(in);
+}
+
+// ReadInts, the same reads: the numbers right at the place here, the rest
+// by ReadInts.
+inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count) {
+    const unsigned char* p = in.Next();
+    const unsigned char* end = in.End();
+    int i = 0;
+    while (i < count && end - p >= detail::kNumberSpan &&
+           detail::kClasses.lead[*p] == detail::LeadNumber)
+        p = detail::NumberAt(p, &values[i++]);
+    in.MoveTo(p);
+    return i == count ? count : i + ReadInts(in, values + i, count - i);
+}
+
+} // namespace scodl

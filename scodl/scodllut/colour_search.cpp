@@ -1,0 +1,189 @@
+// The exact and the nearest search over the colour table's entries 0 to 254,
+// plain, with SSE2 and, chosen at run time, with AVX2.
+#include "colour_search.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define SCODL_SEARCH_SSE2 1
+#endif
+
+namespace scodl {
+
+namespace {
+
+constexpr int AbsDiff(int a, int b) {
+    return a > b ? a - b : b - a;
+}
+
+int ExactPlain(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+    for (int i = 0; i < SearchableEntries; ++i)
+        if (t.Red(i) == r && t.Green(i) == g && t.Blue(i) == b) return i;
+    return -1;
+}
+
+int NearestPlain(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+    // Only a strictly smaller distance replaces the best: the lowest index
+    // wins among equals.
+    int best = 0;
+    int bestDistance = 768;
+    for (int i = 0; i < SearchableEntries; ++i) {
+        const int d = AbsDiff(r, t.Red(i)) + AbsDiff(g, t.Green(i)) + AbsDiff(b, t.Blue(i));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+#if SCODL_SEARCH_SSE2
+
+constexpr int kLanes = 16;
+// The last block of sixteen holds entry 255, which takes no part.
+constexpr int kLastBlock = ColourEntries - kLanes;
+
+inline __m128i Plane(const ColourTable& t, int plane, int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i));
+}
+
+inline __m128i AbsDiff8(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+
+inline int LowestBit(unsigned m) {
+    return __builtin_ctz(m);
+}
+
+int ExactSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+    const __m128i vr = _mm_set1_epi8(static_cast<char>(r));
+    const __m128i vg = _mm_set1_epi8(static_cast<char>(g));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        const __m128i eq = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(Plane(t, 0, i), vr), _mm_cmpeq_epi8(Plane(t, 1, i), vg)),
+            _mm_cmpeq_epi8(Plane(t, 2, i), vb));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(eq));
+        if (i == kLastBlock) m &= 0x7FFFu;
+        if (m != 0) return i + LowestBit(m);
+    }
+    return -1;
+}
+
+int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+    const __m128i vr = _mm_set1_epi8(static_cast<char>(r));
+    const __m128i vg = _mm_set1_epi8(static_cast<char>(g));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i zero = _mm_setzero_si128();
+    // Distances are at most 765, so signed 16-bit lanes hold them; entry
+    // 255 gets one larger than any.
+    alignas(16) int16_t distance[ColourEntries];
+    __m128i least = _mm_set1_epi16(0x7FFF);
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        const __m128i dr = AbsDiff8(Plane(t, 0, i), vr);
+        const __m128i dg = AbsDiff8(Plane(t, 1, i), vg);
+        const __m128i db = AbsDiff8(Plane(t, 2, i), vb);
+        const __m128i lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(dr, zero), _mm_unpacklo_epi8(dg, zero)),
+                          _mm_unpacklo_epi8(db, zero));
+        __m128i hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(dr, zero), _mm_unpackhi_epi8(dg, zero)),
+                          _mm_unpackhi_epi8(db, zero));
+        if (i == kLastBlock) hi = _mm_insert_epi16(hi, 0x7FFF, 7);
+        _mm_store_si128(reinterpret_cast<__m128i*>(distance + i), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(distance + i + 8), hi);
+        least = _mm_min_epi16(least, _mm_min_epi16(lo, hi));
+    }
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    // Lane 0 holds the least; it goes to every lane.
+    least = _mm_shuffle_epi32(_mm_shufflelo_epi16(least, 0), 0);
+    for (int i = 0; i < ColourEntries; i += 8) {
+        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(distance + i));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(d, least)));
+        if (m != 0) return i + LowestBit(m) / 2;
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+// The distances as 16-bit lanes of 256-bit vectors: each entry's three
+// differences widened first, so that no lane order has to be undone. The
+// stores are unaligned: a Win64 stack frame is aligned to 16 bytes only.
+__attribute__((target("avx2"))) inline __m256i Wide(const ColourTable& t, int plane, int i) {
+    return _mm256_cvtepu8_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i)));
+}
+
+__attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r, uint8_t g,
+                                                uint8_t b) {
+    const __m256i vr = _mm256_set1_epi16(r);
+    const __m256i vg = _mm256_set1_epi16(g);
+    const __m256i vb = _mm256_set1_epi16(b);
+    // Entry 255 takes no part: its lane becomes larger than any distance.
+    const __m256i last = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7FFF);
+    int16_t distance[ColourEntries];
+    __m256i least = _mm256_set1_epi16(0x7FFF);
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        __m256i d = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 0, i), vr)),
+                             _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 1, i), vg))),
+            _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 2, i), vb)));
+        if (i == kLastBlock) d = _mm256_or_si256(d, last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + i), d);
+        least = _mm256_min_epi16(least, d);
+    }
+    const __m128i halves =
+        _mm_min_epi16(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    const int best = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(best));
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distance + i));
+        const unsigned m =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(d, wanted)));
+        if (m != 0) return i + LowestBit(m) / 2;
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+bool HasAvx2() {
+    return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+} // namespace
+
+bool SearchKernelAvailable(SearchKernel k) {
+#if SCODL_SEARCH_SSE2
+    return k != SearchKernel::Avx2 || HasAvx2();
+#else
+    return k == SearchKernel::Plain;
+#endif
+}
+
+SearchKernel BestSearchKernel() {
+#if SCODL_SEARCH_SSE2
+    return HasAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
+#else
+    return SearchKernel::Plain;
+#endif
+}
+
+int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+#if SCODL_SEARCH_SSE2
+    if (k != SearchKernel::Plain) return ExactSse2(t, r, g, b);
+#endif
+    (void)k;
+    return ExactPlain(t, r, g, b);
+}
+
+int NearestEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+#if SCODL_SEARCH_SSE2
+    if (k == SearchKernel::Avx2) return NearestAvx2(t, r, g, b);
+    if (k == SearchKernel::Sse2) return NearestSse2(t, r, g, b);
+#endif
+    (void)k;
+    return NearestPlain(t, r, g, b);
+}
+
+} // namespace scodl

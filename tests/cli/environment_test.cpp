@@ -1,0 +1,187 @@
+// The tool in odd surroundings: standard descriptors that are closed, named
+// pipes that never open or never send, links, full file systems, endless
+// inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "run_tool.h"
+#include "support/harness.h"
+
+namespace scodl::test {
+namespace {
+
+const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
+const std::string kDrawing = kHeader + "@uF 0 255 255 0 @m 0 0 @l 100 0 @l 100 100 @cl @p\n";
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the tool with the given streams and its stderr collected (unless
+// stderr is to be closed).
+struct Finished {
+    int status = -1;
+    std::string err;
+};
+Finished RunWith(const std::vector<std::string>& args, int in, int out, bool stderrClosed) {
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return {};
+    pid_t pid =
+        StartTool(args, ToolStreams{in, out, stderrClosed ? ToolStreams::Closed : err[1], {}});
+    close(err[1]);
+    Finished f;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(err[0], buf, sizeof buf)) > 0)
+        f.err.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    f.status = WaitTool(pid);
+    return f;
+}
+
+TEST(Environment, ClosedStandardDescriptors) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kDrawing);
+    WriteFile(dir.File("bad.mf"), "@m 0 0\n");
+
+    // No standard output to write to: said, and nothing copied anywhere.
+    Finished f = RunWith({"convert", dir.File("a.mf"), "-o", "-"}, -1, ToolStreams::Closed, false);
+    EXPECT_EQ(f.status, 2);
+    EXPECT_EQ(f.err, "scodl: standard output is closed; name the output with -o FILE\n");
+
+    // No standard error: another job's message line must not land in an
+    // output that took descriptor 2.
+    for (int round = 0; round < 4; ++round) {
+        f = RunWith({"convert", "-q", "-j", "2", dir.File("bad.mf"), dir.File("a.mf")}, -1, -1,
+                    true);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(ReadFile(dir.File("a.scodl")), ConvertFresh(kDrawing).output);
+    }
+
+    // No standard input: an empty metafile.
+    f = RunWith({"convert", "-", "-o", dir.File("in.scodl")}, ToolStreams::Closed, -1, false);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_NE(f.err.find("standard input: not converted: no header"), std::string::npos) << f.err;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.mf", "a.scodl", "bad.mf"}));
+}
+
+// Named pipes that nobody opens at the other end, read by workers of -j: an
+// interrupt still ends the tool at once, leaves the outputs as they were and
+// no temporary file behind.
+TEST(Environment, AnInterruptEndsWorkersBlockedOnNamedPipes) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kDrawing);
+    ASSERT_EQ(mkfifo(dir.File("in.fifo").c_str(), 0600), 0);
+    mkdir(dir.File("out").c_str(), 0755);
+    ASSERT_EQ(mkfifo(dir.File("out/a.scodl").c_str(), 0600), 0); // no reader
+    WriteFile(dir.File("out/in.scodl"), "precious");
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        pid_t pid = StartTool({"convert", "-q", "-j", "2", "-d", dir.File("out"),
+                               dir.File("in.fifo"), dir.File("a.mf")});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waitpid(pid, &raw, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            ADD_FAILURE() << "the interrupt did not end the tool";
+        }
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + signal) << raw;
+        EXPECT_EQ(ReadFile(dir.File("out/in.scodl")), "precious");
+        std::vector<std::string> left;
+        for (const std::string& name : {std::string("a.scodl"), std::string("in.scodl")})
+            left.push_back(name);
+        EXPECT_EQ(Names(dir.File("out")), left);
+    }
+}
+
+// Outputs are told apart by where they land, however their paths are spelt.
+TEST(Environment, TwoSpellingsOfOneOutputAndLinksToNothing) {
+    TempFolder dir;
+    mkdir(dir.File("sub").c_str(), 0755);
+    WriteFile(dir.File("sub/a.mf"), kDrawing);
+    WriteFile(dir.File("sub/a.txt"), kHeader);
+    symlink(dir.File("sub").c_str(), dir.File("alias").c_str());
+    WriteFile(dir.File("in.mf"), kDrawing);
+    WriteFile(dir.File("in.txt"), kHeader);
+    symlink(dir.File("nowhere.scodl").c_str(), dir.File("dangling.scodl").c_str());
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"convert", dir.File("sub/a.mf"), dir.File("alias/a.txt")}, "would both be written to"},
+        {{"convert", dir.File("in.mf"), dir.path() + "/./in.txt"}, "would both be written to"},
+        {{"convert", dir.File("in.mf"), "-o", dir.File("dangling.scodl")},
+         "scodl: output '" + dir.File("dangling.scodl") +
+             "' is a link to nothing: remove the link or name another output"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"alias", "dangling.scodl", "in.mf", "in.txt", "sub"}));
+    EXPECT_EQ(Names(dir.File("sub")), (std::vector<std::string>{"a.mf", "a.txt"}));
+}
+
+// A file system that fills while the output is written: the old output
+// stays, no temporary file is left, and the reason is the disk's.
+TEST(Environment, AFullFileSystem) {
+    TempFolder dir;
+    const std::string small = dir.File("small");
+    mkdir(small.c_str(), 0755);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here; /dev/full covers the write error";
+    std::string big = kHeader;
+    while (big.size() < 400000)
+        big += "@m 0 0 @l 10 10 @l 20 5 @p\n";
+    WriteFile(dir.File("big.mf"), big);
+    WriteFile(small + "/big.scodl", "precious");
+    const ToolRun r = RunTool({"convert", "-q", dir.File("big.mf"), "-o", small + "/big.scodl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(r.err, dir.File("big.mf") + ": not converted: cannot write the output: "
+                                                    "No space left on device"))
+        << r.err;
+    EXPECT_EQ(ReadFile(small + "/big.scodl"), "precious");
+    EXPECT_EQ(Names(small), std::vector<std::string>{"big.scodl"});
+    umount(small.c_str());
+}
+
+TEST(Environment, AnEndlessInputIsCutOffWithAReason) {
+    TempFolder dir;
+    const ToolRun zero =
+        RunTool({"convert", "/dev/zero", "--max-input", "1M", "-o", dir.File("z.scodl")});
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err, "scodl: '/dev/zero' is longer than the 1 MiB that scodl copies from a "
+                        "stream (--max-input SIZE changes it)\n");
+    const ToolRun piped = RunTool({"convert", "-", "--max-input", "64K", "-o", dir.File("y.scodl")},
+                                  std::string(200000, 'y'));
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_NE(piped.err.find("standard input is longer than the 64 KiB"), std::string::npos)
+        << piped.err;
+    EXPECT_TRUE(TempFolder::Empty(dir.path()));
+}
+
+} // namespace
+} // namespace scodl::test

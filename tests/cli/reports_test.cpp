@@ -1,0 +1,205 @@
+// What the tool says of each input: why one was not converted, what a
+// converted one lost, and how a batch went.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_tool.h"
+
+namespace scodl::test {
+namespace {
+
+const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
+
+std::string ManyLines(int n) {
+    std::string s = "@m 0 0\n";
+    for (int i = 0; i < n; ++i)
+        s += "@l " + std::to_string(i % 100) + " " + std::to_string(i / 100) + "\n";
+    return s;
+}
+
+TEST(Reports, EveryInputThatIsNotConvertedSaysWhy) {
+    TempFolder dir;
+    const struct {
+        const char* name;
+        std::string metafile;
+        std::string reason;
+    } cases[] = {
+        {"empty.mf", "", "no header at the start of the metafile (@TavixMF and its bounding box)"},
+        {"nohdr.mf", "@m 0 0 @l 5 5 @p\n",
+         "no header at the start of the metafile (@TavixMF and its bounding box)"},
+        {"short.mf", "@TavixMF 0 -1000 1000\n@m 0 0\n",
+         "the header at the start of the metafile lacks some of its five numbers"},
+        {"b24.mf", kHeader + "@b24 0 0 0 0 8 1 0\n",
+         "an image of 24 bits per pixel; only 8-bit images can be converted"},
+        {"b1.mf", kHeader + "@b1 0 0 0 0 8 1 0\n",
+         "an image of 1 bit per pixel; only 8-bit images can be converted"},
+        {"narrow.mf", kHeader + "@b8 0 0 0 0 -3 1 0 <>\n",
+         "an image -3 pixels wide; an image must be at least one pixel wide"},
+        {"rows.mf", kHeader + "@b8 0 0 0 0 4 3 0 <> <01020304>\n",
+         "an image whose rows end early or are not hex data"},
+        {"long.mf", kHeader + ManyLines(9000),
+         "out of memory: a path beyond its point limit (8,100 points of lines, 8,190 of curves)"},
+    };
+    std::vector<std::string> args = {"convert", "-q", "-d", dir.path()};
+    for (const auto& c : cases) {
+        WriteFile(dir.File(c.name), c.metafile);
+        args.push_back(dir.File(c.name));
+    }
+    WriteFile(dir.File("fine.mf"), kHeader);
+    args.push_back(dir.File("fine.mf"));
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> run = args;
+        run.insert(run.begin() + 1, {"-j", jobs});
+        const ToolRun r = RunTool(run);
+        EXPECT_EQ(r.status, 1);
+        for (const auto& c : cases)
+            EXPECT_TRUE(HasLine(r.err, dir.File(c.name) + ": not converted: " + c.reason)) << r.err;
+        // The limit's box comes first, then the reason.
+        EXPECT_LT(r.err.find(dir.File("long.mf") + ": Condition #1000-SCODL-0873"),
+                  r.err.find(dir.File("long.mf") + ": not converted"));
+        EXPECT_TRUE(r.err.ends_with("1 converted, 8 not converted\n")) << r.err;
+    }
+}
+
+TEST(Reports, AFullDiskAndStandardInputAreNamed) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeader);
+    ToolRun full = RunTool({"convert", dir.File("a.mf"), "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(HasLine(full.err, dir.File("a.mf") +
+                                      ": not converted: cannot write the output: No space left "
+                                      "on device"))
+        << full.err;
+    ToolRun piped = RunTool({"convert", "-", "-o", dir.File("x.scodl")}, "@m 0 0\n");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(HasLine(piped.err, "standard input: not converted: no header at the start of the "
+                                   "metafile (@TavixMF and its bounding box)"))
+        << piped.err;
+}
+
+TEST(Reports, LostDrawingIsToldOncePerFileEvenWhenQuiet) {
+    TempFolder dir;
+    const struct {
+        const char* name;
+        std::string metafile;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"fine.mf", kHeader + "@m 0 0 @l 1000 1000 @p\n", ""},
+        {"off.mf", "@TavixMF 0 0 1000 1000 0\n@m 0 0 @l 1000 1000 @l 900 10 @p\n",
+         "warning: 3 coordinates clamped to the edge of the SCODL frame (the header's box is "
+         "not centred on the origin)"},
+        {"out.mf", kHeader + "@m 0 0 @l 5000 0 @p\n",
+         "warning: 1 coordinate clamped to the edge of the SCODL frame (they lie outside the "
+         "header's box)"},
+        // Closing lines that find no room drop their paths; the conversion goes on.
+        {"dropped.mf", kHeader + ManyLines(8095) + "@cl @p\n" + ManyLines(8095) + "@cl @p\n",
+         "warning: 2 paths dropped at the point limit (8,100 points of lines, 8,190 of curves)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File(c.name), c.metafile);
+        const ToolRun r = RunTool({"convert", "-q", dir.File(c.name)});
+        EXPECT_EQ(r.status, 0);
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        const std::string line = dir.File(c.name) + ": " + c.warning;
+        EXPECT_TRUE(HasLine(r.err, line)) << r.err;
+        EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "told more than once";
+    }
+}
+
+TEST(Reports, ErrorsOfTheWholeRunAreToldOnce) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeader);
+    WriteFile(dir.File("b.mf"), kHeader);
+    const ToolRun r =
+        RunTool({"convert", "-j", "2", "-d", dir.File("none"), dir.File("a.mf"), dir.File("b.mf")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "scodl: cannot use the folder '" + dir.File("none") +
+                         "': No such file or directory\n");
+}
+
+TEST(Reports, UnknownSubcommandsAndNamesThatLookLikeOptions) {
+    ToolRun r = RunTool({"frobnicate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("scodl: unknown subcommand 'frobnicate'", 0), 0u) << r.err;
+    r = RunTool({"convert", "-x.mf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("goes after '--' (scodl convert -- -x.mf)"), std::string::npos) << r.err;
+}
+
+TEST(Reports, AHiddenNameKeepsItsDotHoweverItIsSpelt) {
+    TempFolder dir;
+    WriteFile(dir.File(".mf"), kHeader);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(RunTool({"convert", "-q", ".mf"}).status, 0);
+    EXPECT_EQ(RunTool({"convert", "-q", "./.mf"}).status, 0);
+    EXPECT_EQ(RunTool({"convert", "-q", dir.File(".mf")}).status, 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".mf", ".mf.scodl"}));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+// A SCODL file is not written to a terminal; a metafile awaited from one is
+// said to be awaited.
+TEST(Reports, TerminalsOnStandardStreams) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kHeader);
+    {
+        PseudoTerminal tty;
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t pid = StartTool({"convert", dir.File("a.mf"), "-o", "-"},
+                              ToolStreams{-1, tty.Terminal(), err[1], {}});
+        close(err[1]);
+        tty.Started();
+        EXPECT_EQ(WaitTool(pid), 2);
+        char buf[512] = {};
+        EXPECT_GT(read(err[0], buf, sizeof buf - 1), 0);
+        close(err[0]);
+        EXPECT_EQ(std::string(buf), "scodl: standard output is a terminal, which can't take a "
+                                    "SCODL file; use -o FILE or a pipe\n");
+        EXPECT_EQ(tty.Read(), "");
+    }
+    {
+        PseudoTerminal tty;
+        pid_t pid = StartTool({"convert", "-", "-o", dir.File("in.scodl")},
+                              ToolStreams{tty.Terminal(), -1, tty.Terminal(), {}});
+        tty.Started();
+        tty.Type(kHeader + "\x04"); // a line, then the end of input
+        EXPECT_EQ(WaitTool(pid), 0);
+        EXPECT_NE(tty.Read().find("scodl: waiting for a metafile on standard input"),
+                  std::string::npos);
+        EXPECT_EQ(ReadFile(dir.File("in.scodl")).size(), 779u);
+    }
+}
+
+// Progress goes to a terminal only: a batch shows files done and the share
+// of all bytes read.
+TEST(Reports, ABatchShowsItsProgressOnATerminal) {
+    TempFolder dir;
+    std::string big = kHeader;
+    while (big.size() < 400000)
+        big += "@m 0 0 @l 10 10 @l 20 5 @p\n";
+    std::vector<std::string> args = {"convert", "-j", "2"};
+    for (const char* name : {"a.mf", "b.mf", "c.mf"}) {
+        WriteFile(dir.File(name), big);
+        args.push_back(dir.File(name));
+    }
+    PseudoTerminal tty;
+    pid_t pid = StartTool(args, ToolStreams{-1, -1, tty.Terminal(), {}});
+    ASSERT_GT(pid, 0);
+    tty.Started();
+    const std::string shown = tty.Read();
+    EXPECT_EQ(WaitTool(pid), 0);
+    EXPECT_NE(shown.find("[3/3] 100%"), std::string::npos) << shown;
+    EXPECT_TRUE(HasLine(shown, "3 converted, 0 not converted")) << shown;
+}
+
+} // namespace
+} // namespace scodl::test

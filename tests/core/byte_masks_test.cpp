@@ -1,0 +1,58 @@
+// The masks of sixteen bytes that the lexer reads numbers and words with
+// are the same from SSE2 and from words of eight bytes, and hold exactly
+// the lexer's classes, for every byte in every place.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "metafile/lexer.h"
+#include "metafile/word_bytes.h"
+
+namespace scodl::test {
+namespace {
+
+TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
+    std::mt19937 rng(11);
+    unsigned char bytes[16];
+    for (int round = 0; round < 20000; ++round) {
+        // Every byte value comes in every place; the rest at random, often
+        // from the bytes that matter.
+        for (int i = 0; i < 16; ++i) {
+            static const unsigned char kNear[] = {0,   9,   10,  13,  32,  '+',
+                                                  '-', '0', '9', '/', ':', '@'};
+            bytes[i] = rng() % 2 ? kNear[rng() % sizeof kNear] : static_cast<unsigned char>(rng());
+        }
+        bytes[round % 16] = static_cast<unsigned char>(round / 16 % 256);
+        uint32_t white = 0, text = 0, digit = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int c = bytes[i];
+            if (IsWhitespace(c)) white |= 1u << i;
+            if (IsNumberChar(c) && !IsWhitespace(c)) text |= 1u << i;
+            if (c >= '0' && c <= '9') digit |= 1u << i;
+        }
+        uint32_t low = 0;
+        for (int i = 0; i < 16; ++i)
+            if (bytes[i] <= 32) low |= 1u << i;
+        ASSERT_EQ(words::LowMaskAt(bytes), low) << round;
+        ASSERT_EQ(words::LowMaskPlain(bytes), low) << round;
+        ASSERT_EQ(words::WhiteMaskAt(bytes), white) << round;
+        ASSERT_EQ(words::WhiteMaskPlain(bytes), white) << round;
+        const words::NumberMasks fast = words::NumberMasksAt(bytes);
+        const words::NumberMasks plain = words::NumberMasksPlain(bytes);
+        ASSERT_EQ(fast.text, text) << round;
+        ASSERT_EQ(fast.digit, digit) << round;
+        ASSERT_EQ(plain.text, text) << round;
+        ASSERT_EQ(plain.digit, digit) << round;
+    }
+}
+
+TEST(ByteMasks, DigitsValueReadsUpToEightDigits) {
+    const unsigned char text[] = "9876543210";
+    const uint64_t word = words::Load8(text);
+    const uint64_t expected[] = {0, 9, 98, 987, 9876, 98765, 987654, 9876543, 98765432};
+    for (int k = 0; k <= 8; ++k)
+        EXPECT_EQ(words::DigitsValue(word, k), expected[k]) << k;
+}
+
+} // namespace
+} // namespace scodl::test

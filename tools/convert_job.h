@@ -1,0 +1,42 @@
+// One conversion of "scodl convert": its input, its output, and how it went.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "console.h"
+#include "exit_status.h"
+#include "input_file.h"
+#include "scodl/library.hpp"
+
+namespace scodl::tool {
+
+struct Job {
+    std::string input;
+    std::string output;
+    int status = 0;
+    // The input could not be read before the conversions began (standard
+    // input is read first); the job is not run.
+    bool openFailed = false;
+    // Standard input, opened (and copied) before the conversions start.
+    std::unique_ptr<InputFile> opened;
+
+    // How the input is named in messages.
+    std::string Shown() const { return input == "-" ? "standard input" : input; }
+};
+
+struct JobSettings {
+    mode_t newFileMode = 0644;
+    uint64_t streamLimit = 0; // bytes copied at most from a stream input
+    bool keepPartial = false;
+    BatchMeter* meter = nullptr; // the batch line, when several run at once
+};
+
+// Converts job in the load lib and puts its output in place; returns the
+// job's exit status. Every input that does not convert gets one line that
+// says why; a conversion that lost drawing gets a warning line for each loss.
+int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& console);
+
+} // namespace scodl::tool
