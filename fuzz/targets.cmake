@@ -2,4 +2,4 @@
 # fuzz/corpus/NAME; those in the second list read SCODL files with the
 # tool's listing and preview.
 set(SCODL_FUZZ_TARGETS convert lexer)
-set(SCODL_FUZZ_INSPECT_TARGETS scodl_reader)
+set(SCODL_FUZZ_INSPECT_TARGETS scodl_reader render)

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "file_bytes.h"
 #include "render_state.h"
 #include "scodl/records.h"
 #include "scodl/scodllut/colour_table.h"
@@ -63,6 +62,12 @@ const char* LineEndName(uint8_t code) {
     return code == 3 ? "round" : "flat";
 }
 
+// The listing's columns: offset, opcode and name take the first 33; the
+// fields follow. A colour table's differing entries wrap onto lines of at
+// most kLineWidth characters that begin in the fields' column.
+constexpr size_t kFieldsColumn = 33;
+constexpr size_t kLineWidth = 100;
+
 class TextLister {
   public:
     TextLister(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
@@ -90,10 +95,27 @@ class TextLister {
   private:
     void Fields(const ColourTableRecord& t) {
         const std::vector<Difference> diff = DifferingEntries(t);
-        fields_ << diff.size() << (diff.size() == 1 ? " entry differs" : " entries differ")
-                << " from the initial table";
-        for (size_t i = 0; i < diff.size(); ++i)
-            fields_ << (i == 0 ? ": " : ", ") << diff[i].index << ' ' << Hex(diff[i].now);
+        std::string text = std::to_string(diff.size()) +
+                           (diff.size() == 1 ? " entry differs" : " entries differ") +
+                           " from the initial table";
+        size_t column = kFieldsColumn + text.size();
+        for (size_t i = 0; i < diff.size(); ++i) {
+            const std::string entry = std::to_string(diff[i].index) + ' ' + Hex(diff[i].now);
+            text += i == 0 ? ':' : ',';
+            ++column;
+            // The entry, the blank before it and the comma after it.
+            const size_t need = 1 + entry.size() + (i + 1 < diff.size() ? 1 : 0);
+            if (column + need > kLineWidth) {
+                text += '\n' + std::string(kFieldsColumn, ' ');
+                column = kFieldsColumn;
+            } else {
+                text += ' ';
+                ++column;
+            }
+            text += entry;
+            column += entry.size();
+        }
+        fields_ << text;
     }
     void Fields(const LineAttributesRecord& la) {
         fields_ << "line end " << int{la.lineEnd} << " (" << LineEndName(la.lineEnd) << "), width "
@@ -227,13 +249,21 @@ class JsonLister {
     bool verbose_;
 };
 
-template <typename Lister> Problem ListAll(Bytes bytes, Lister& lister) {
+struct Checker {
+    void List(const Record&) {}
+};
+
+template <typename Lister>
+Problem ListAll(Bytes bytes, Lister& lister, std::ostream& out, const FileBytes* source) {
     Reader reader(bytes);
     Record r;
     for (;;) {
         switch (reader.Next(r)) {
         case Reader::Step::Record:
             lister.List(r);
+            // A listing nobody takes ends here, not after the file's last record.
+            if (!out) return Problem{};
+            if (source != nullptr) source->Passed(r.offset);
             break;
         case Reader::Step::Done:
             return Problem{};
@@ -245,28 +275,18 @@ template <typename Lister> Problem ListAll(Bytes bytes, Lister& lister) {
 
 } // namespace
 
-Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out) {
+Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out,
+                    const FileBytes* source) {
+    if (options.check) {
+        Checker checker;
+        return ListAll(bytes, checker, out, source);
+    }
     if (options.json) {
         JsonLister lister(out, options.verbose);
-        return ListAll(bytes, lister);
+        return ListAll(bytes, lister, out, source);
     }
     TextLister lister(out, options.verbose);
-    return ListAll(bytes, lister);
-}
-
-int RunDump(const std::string& path, const DumpOptions& options, std::ostream& out,
-            std::ostream& err) {
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    if (!LoadFile(path, bytes, reason)) {
-        err << "scodl: cannot open '" << path << "': " << reason << '\n';
-        return 2;
-    }
-    const Problem p = options.check ? CheckRecords(bytes) : DumpRecords(bytes, options, out);
-    out.flush();
-    if (p.fault == Fault::None) return 0;
-    err << FaultLine(path, p) << '\n';
-    return 1;
+    return ListAll(bytes, lister, out, source);
 }
 
 } // namespace scodl::inspect

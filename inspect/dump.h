@@ -3,26 +3,23 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
 
+#include "file_bytes.h"
 #include "reader.h"
 
 namespace scodl::inspect {
 
 struct DumpOptions {
-    bool json = false;
+    bool json = false;    // JSON Lines: one object per line and record
     bool verbose = false; // every point of every polygon
     bool check = false;   // no listing: only the first fault
 };
 
-// Lists the records of bytes on out, up to the first fault; returns that
-// fault (Fault::None for a well-formed file).
-Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out);
-
-// The dump command on the file at path: the listing (or the check) on out,
-// faults and unreadable files on err. Returns the exit status: 0, 1 for a
-// malformed file, 2 for a file that cannot be read.
-int RunDump(const std::string& path, const DumpOptions& options, std::ostream& out,
-            std::ostream& err);
+// Lists the records of bytes on out, up to the first fault, or up to the
+// first record that out does not take (out is then failed); returns that
+// fault (Fault::None for a well-formed file). `source`, when the bytes are
+// a mapped file's, gets back the pages the listing has passed.
+Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out,
+                    const FileBytes* source = nullptr);
 
 } // namespace scodl::inspect

@@ -1,14 +1,16 @@
 // The preview of a SCODL file drawn with cairo: the square frame of SCODL
-// coordinates (or the drawing's bounds), y pointing up, on a background.
+// coordinates (or the drawing's bounds), y pointing up, on a background,
+// within a budget of work and memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string>
 
 #include <cairo.h>
 
+#include "file_bytes.h"
 #include "reader.h"
 
 namespace scodl::inspect {
@@ -26,17 +28,50 @@ struct Colour {
 constexpr int MinSize = 16;
 constexpr int MaxSize = 8192;
 // Pixels of one image that the preview rasterises; larger images are
-// sampled down to fit, as are all images once the whole file's budget is
-// spent.
+// sampled down to fit.
 constexpr uint64_t MaxImagePixels = uint64_t{1} << 24;
-constexpr uint64_t MaxFileImagePixels = uint64_t{1} << 26;
 // Bytes of one text string that are drawn.
 constexpr size_t MaxTextBytes = 4096;
+
+// The work (in units of about a nanosecond of drawing) and the memory that
+// a preview of this size may take unless told otherwise: about 2 s and
+// 256 MiB at 1024 pixels, 10 s and 1 GiB at 8192.
+uint64_t DefaultWorkLimit(int size);
+uint64_t DefaultMemoryLimit(int size);
 
 struct RenderOptions {
     int size = 1024; // the larger side of the output, in pixels
     Fit fit = Fit::Frame;
-    Colour background; // black, as unexposed film
+    Colour background;        // black, as unexposed film
+    uint64_t workLimit = 0;   // 0: DefaultWorkLimit(size)
+    uint64_t memoryLimit = 0; // bytes; 0: DefaultMemoryLimit(size)
+    // Asked between records: true ends the render, and nothing is written.
+    bool (*stopped)() = nullptr;
+};
+
+// The records that the budget drew with less detail, or not at all.
+struct Simplified {
+    uint64_t fillsAsOutlines = 0;
+    uint64_t outlinesAsHairlines = 0;
+    uint64_t polygonsAsBoxes = 0;
+    uint64_t textsAsBoxes = 0;
+    uint64_t imagesAsRectangles = 0;
+    uint64_t notDrawn = 0;
+
+    bool Any() const {
+        return fillsAsOutlines + outlinesAsHairlines + polygonsAsBoxes + textsAsBoxes +
+                   imagesAsRectangles + notDrawn !=
+               0;
+    }
+};
+
+// "2 filled polygons as outlines, 1 text as a box"; empty for nothing.
+std::string Describe(const Simplified& s);
+
+struct RenderResult {
+    Problem problem; // the first fault: the records before it are drawn
+    Simplified simplified;
+    bool stopped = false; // RenderOptions::stopped ended the render
 };
 
 struct SurfaceDeleter {
@@ -44,26 +79,33 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// Takes the next bytes of the written picture; false when they could not
+// be written (the writer knows why).
+using WriteFunc = bool (*)(void* ctx, const unsigned char* data, size_t size);
+
 // "#rrggbb", "#rgb" or a name (black, white, grey, red, ..., transparent).
 bool ParseColour(const std::string& text, Colour& out);
 // The output format chosen by the path's extension (.png, .svg, .pdf).
 bool FormatFromPath(const std::string& path, Format& out);
+// The output format by its name: "png", "svg" or "pdf".
+bool FormatFromName(const std::string& name, Format& out);
 
-// Draws the records of bytes before the first fault (returned in problem)
-// on an image surface. Returns null with error set if drawing failed.
-Surface RenderToImage(Bytes bytes, const RenderOptions& options, Problem& problem,
-                      std::string& error);
+// Draws the records of bytes before the first fault on an image surface.
+// Null with error set if it cannot be drawn at all; null with error empty
+// when stopped. `source`, when the bytes are a mapped file's, gets back the
+// pages each pass has read.
+Surface RenderToImage(Bytes bytes, const RenderOptions& options, RenderResult& result,
+                      std::string& error, const FileBytes* source = nullptr);
 
-// Draws as RenderToImage and writes the result to path in format; false
-// with error set if drawing or writing failed.
-bool RenderToFile(Bytes bytes, const RenderOptions& options, const std::string& path, Format format,
-                  Problem& problem, std::string& error);
+// Draws as RenderToImage and hands the picture in `format` to write. False
+// with error set if it cannot be drawn; false with error empty when write
+// refused bytes or the render was stopped.
+bool RenderToStream(Bytes bytes, const RenderOptions& options, Format format, WriteFunc write,
+                    void* ctx, RenderResult& result, std::string& error,
+                    const FileBytes* source = nullptr);
 
-// The render command: reads input, writes output. A malformed file is drawn
-// up to its first fault, written, and reported on err. Returns the exit
-// status: 0, 1 for a malformed file or a failed render, 2 for an input that
-// cannot be read or an output whose format is not known.
-int RunRender(const std::string& input, const std::string& output, const RenderOptions& options,
-              std::ostream& err);
+// Gives back what cairo and the font library keep for the whole process,
+// once no picture is left: a leak checker then sees only real leaks.
+void ReleaseFontCaches();
 
 } // namespace scodl::inspect

@@ -1,8 +1,12 @@
 #include "info.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
+#include "file_io.h"
 #include "scodl/library.hpp"
 
 namespace scodl::tool {
@@ -28,19 +32,30 @@ std::string Text(Library& lib, uint16_t code) {
 
 int PrintInfo() {
     Library lib;
+    std::string text;
     for (const Answer& a : kAnswers) {
         unsigned char buf[128] = {};
         if (!lib.Information(a.code, buf)) continue;
+        char line[192];
         if (a.bytes == 0) {
-            std::printf("%2u  %-10s %s\n", a.code, a.label, reinterpret_cast<char*>(buf));
-            continue;
+            std::snprintf(line, sizeof line, "%2u  %-10s %s\n", a.code, a.label,
+                          reinterpret_cast<char*>(buf));
+        } else {
+            uint32_t v = 0;
+            for (int i = a.bytes - 1; i >= 0; --i)
+                v = (v << 8) | buf[i]; // stored little-endian
+            std::snprintf(line, sizeof line, "%2u  %-10s %u (0x%0*X)\n", a.code, a.label, v,
+                          2 * a.bytes, v);
         }
-        uint32_t v = 0;
-        for (int i = a.bytes - 1; i >= 0; --i)
-            v = (v << 8) | buf[i]; // stored little-endian
-        std::printf("%2u  %-10s %u (0x%0*X)\n", a.code, a.label, v, 2 * a.bytes, v);
+        text += line;
     }
-    return 0;
+    // The tool started without a standard output has /dev/null there.
+    if (StartedWith().outputClosed)
+        errno = EBADF;
+    else if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
+        return 0;
+    std::fprintf(stderr, "scodl: cannot write 'standard output': %s\n", std::strerror(errno));
+    return 1;
 }
 
 } // namespace

@@ -1,47 +1,348 @@
 #include "inspect_commands.h"
 
-#include <iostream>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
+#include "file_io.h"
 #include "inspect/dump.h"
+#include "inspect/file_bytes.h"
 #include "inspect/render.h"
+#include "interrupt.h"
+#include "metafile/lexer.h"
+#include "output_target.h"
+#include "scodl/library.hpp"
 
 namespace scodl::tool {
 
 namespace {
 
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int Fail(const std::string& message, int status) {
+    std::fprintf(stderr, "scodl: %s\n", message.c_str());
+    return status;
+}
+
+std::string Shown(const std::string& name) {
+    return name == "-" ? "standard input" : name;
+}
+
+std::string CannotOpen(const std::string& name, const std::string& reason) {
+    return name == "-" ? "cannot read standard input: " + reason
+                       : "cannot open '" + name + "': " + reason;
+}
+
+// Standard output with checked writes: the first failure is kept with its
+// reason, and fails the stream.
+class CheckedOutput : public std::streambuf {
+  public:
+    explicit CheckedOutput(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+    int error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+  private:
+    bool Drain() {
+        const size_t n = static_cast<size_t>(pptr() - pbase());
+        setp(buf_, buf_ + sizeof buf_);
+        if (error_ != 0) return false;
+        if (n == 0 || WriteAll(fd_, buf_, n)) return true;
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buf_[1 << 16];
+};
+
+int CannotWriteStandardOutput(int error) {
+    return Fail("cannot write 'standard output': " + std::string(std::strerror(error)), kFailed);
+}
+
+// A standard output that the tool was started without takes nothing, though
+// /dev/null now stands in for it.
+bool StandardOutputOpen(int& error) {
+    if (StartedWith().outputClosed) {
+        error = EBADF;
+        return false;
+    }
+    if (::fcntl(STDOUT_FILENO, F_GETFL) >= 0) return true;
+    error = errno;
+    return false;
+}
+
+bool StopRequested() {
+    return Interrupted() != 0;
+}
+
 struct DumpArgs {
-    std::string file;
+    std::vector<std::string> files;
     inspect::DumpOptions options;
 };
+
+int RunDump(const DumpArgs& a) {
+    if (a.files.size() > 1 && !a.options.check)
+        return Fail("dump lists one file; --check checks several", kUsage);
+    if (std::count(a.files.begin(), a.files.end(), "-") > 1)
+        return Fail("standard input can be read only once", kUsage);
+    if (int error = 0; !StandardOutputOpen(error)) return CannotWriteStandardOutput(error);
+    CheckedOutput buffer(STDOUT_FILENO);
+    std::ostream out(&buffer);
+    inspect::OpenOptions open;
+    open.makeScratch = &MakeScratchFile;
+    open.writeAll = &WriteAll;
+    int worst = kOk;
+    for (const std::string& name : a.files) {
+        inspect::FileBytes file;
+        std::string reason;
+        if (!file.Open(name, open, reason)) {
+            worst = std::max(worst, Fail(CannotOpen(name, reason), kUsage));
+            continue;
+        }
+        const inspect::Problem p = inspect::DumpRecords(file.bytes(), a.options, out, &file);
+        out.flush();
+        if (buffer.error() != 0) return CannotWriteStandardOutput(buffer.error());
+        if (p.fault == inspect::Fault::None) continue;
+        std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(name), p).c_str());
+        worst = std::max(worst, kFailed);
+    }
+    return worst;
+}
 
 struct RenderArgs {
     std::string file;
     std::string output;
+    std::string format;
     int size = 1024;
     std::string fit = "frame";
     std::string background = "black";
+    uint64_t workMillions = 0;
+    uint64_t memoryMebibytes = 0;
 };
 
-int RunRenderArgs(const RenderArgs& a) {
-    inspect::RenderOptions options;
+// A metafile by its name, or by its first command: the header word after
+// nothing but blanks and braces.
+bool IsMetafile(const std::string& name, inspect::Bytes bytes) {
+    if (name.size() > 3) {
+        std::string ext = name.substr(name.size() - 3);
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext == ".mf") return true;
+    }
+    size_t at = 0;
+    while (at < bytes.size() && (IsWhitespace(bytes[at]) || bytes[at] == '{'))
+        ++at;
+    const std::string word = CommandWord(CmdHeader);
+    if (bytes.size() - at < word.size()) return false;
+    if (std::memcmp(bytes.data() + at, word.data(), word.size()) != 0) return false;
+    at += word.size();
+    return at == bytes.size() || IsWhitespace(bytes[at]);
+}
+
+// The filter's message boxes as lines "INPUT: CAPTION: TEXT".
+class PreviewSink final : public MessageSink {
+  public:
+    explicit PreviewSink(const std::string& input) : input_(input) {}
+    void MessageBox(WindowHandle, const char* text, const char* caption, uint16_t) override {
+        std::fprintf(stderr, "%s: %s: %s\n", input_.c_str(), caption, text);
+    }
+
+  private:
+    const std::string& input_;
+};
+
+uint16_t StopOnInterrupt(void*, uint16_t request, void*) {
+    return request == SCODL_REQUEST_PROGRESS && Interrupted() != 0 ? 0 : 1;
+}
+
+// Converts the metafile in `in` in a fresh load of the filter into a
+// scratch file, which `scodl` then holds. Returns kOk, or the exit status
+// with its message shown.
+int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
+                      inspect::FileBytes& scodl) {
+    std::string error;
+    const int scratch = MakeScratchFile(error);
+    if (scratch < 0) return Fail(error, kFailed);
+    // The filter closes what it is given when it finishes, and reads from
+    // the descriptor's position.
+    const int input = ::fcntl(in.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    const int output = input < 0 ? -1 : ::fcntl(scratch, F_DUPFD_CLOEXEC, 0);
+    if (output < 0 || ::lseek(input, static_cast<off_t>(in.Start()), SEEK_SET) < 0) {
+        const std::string reason = std::strerror(errno);
+        if (input >= 0) ::close(input);
+        if (output >= 0) ::close(output);
+        ::close(scratch);
+        return Fail("cannot convert '" + name + "': " + reason, kFailed);
+    }
+    Library lib;
+    PreviewSink sink(name);
+    lib.SetMessageSink(&sink);
+    lib.Initialize(&StopOnInterrupt, nullptr);
+    const uint16_t result = lib.Process(input, output);
+    lib.SetMessageSink(nullptr);
+    if (!lib.DescriptorsClosed()) {
+        ::close(input);
+        ::close(output);
+    }
+    if (Interrupted() != 0 || result != 1) {
+        ::close(scratch);
+        if (Interrupted() != 0) return kFailed;
+        std::fprintf(stderr, "%s: not converted: %s\n", name.c_str(), lib.LastReason().c_str());
+        return kFailed;
+    }
+    if (!scodl.Adopt(scratch, error))
+        return Fail("cannot read back the conversion of '" + name + "': " + error, kFailed);
+    return kOk;
+}
+
+struct PictureWriter {
+    int fd;
+    int error = 0;
+
+    static bool Write(void* ctx, const unsigned char* data, size_t size) {
+        auto* w = static_cast<PictureWriter*>(ctx);
+        if (WriteAll(w->fd, reinterpret_cast<const char*>(data), size)) return true;
+        w->error = errno != 0 ? errno : EIO;
+        return false;
+    }
+};
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int Interruption() {
+    std::fprintf(stderr, "scodl: interrupted\n");
+    return 128 + Interrupted();
+}
+
+// Checks the command line; kOk with `options` and `format` set.
+int RenderSettings(const RenderArgs& a, inspect::RenderOptions& options, inspect::Format& format) {
+    if (!a.format.empty()) {
+        if (!inspect::FormatFromName(a.format, format))
+            return Fail("--format " + a.format + ": must be png, svg or pdf", kUsage);
+    } else if (a.output == "-") {
+        return Fail("-o - writes standard output: --format png, svg or pdf says in which format",
+                    kUsage);
+    } else if (!inspect::FormatFromPath(a.output, format)) {
+        return Fail("cannot write '" + a.output +
+                        "': unknown format; the name must end in .png, .svg or .pdf, or "
+                        "--format must say",
+                    kUsage);
+    }
+    if (int error = 0; a.output == "-" && !StandardOutputOpen(error))
+        return Fail("standard output is closed; name the output with -o FILE", kUsage);
+    if (a.output == "-" && format != inspect::Format::Svg && ::isatty(STDOUT_FILENO))
+        return Fail("standard output is a terminal, which takes no binary picture; use -o FILE "
+                    "or a pipe",
+                    kUsage);
+    if (a.size < inspect::MinSize || a.size > inspect::MaxSize)
+        return Fail("--size " + std::to_string(a.size) + ": must be from " +
+                        std::to_string(inspect::MinSize) + " to " +
+                        std::to_string(inspect::MaxSize),
+                    kUsage);
     options.size = a.size;
     if (a.fit == "frame") {
         options.fit = inspect::Fit::Frame;
     } else if (a.fit == "content") {
         options.fit = inspect::Fit::Content;
     } else {
-        std::cerr << "scodl: --fit " << a.fit << ": must be frame or content\n";
-        return 2;
+        return Fail("--fit " + a.fit + ": must be frame or content", kUsage);
     }
-    if (!inspect::ParseColour(a.background, options.background)) {
-        std::cerr << "scodl: --background " << a.background
-                  << ": not a colour (#rrggbb, #rgb, black, white, grey, red, green, blue, "
-                     "yellow, cyan, magenta or transparent)\n";
-        return 2;
+    if (!inspect::ParseColour(a.background, options.background))
+        return Fail("--background " + a.background +
+                        ": not a colour (#rrggbb, #rgb, black, white, grey, red, green, blue, "
+                        "yellow, cyan, magenta or transparent)",
+                    kUsage);
+    options.workLimit = a.workMillions * 1000000;
+    options.memoryLimit = a.memoryMebibytes << 20;
+    options.stopped = &StopRequested;
+    return kOk;
+}
+
+// Last to go: the font caches, once every picture is gone.
+struct FontCaches {
+    ~FontCaches() { inspect::ReleaseFontCaches(); }
+};
+
+int RunRender(const RenderArgs& a) {
+    const FontCaches caches;
+    inspect::RenderOptions options;
+    inspect::Format format = inspect::Format::Png;
+    if (const int status = RenderSettings(a, options, format); status != kOk) return status;
+    InstallInterruptHandlers();
+
+    inspect::OpenOptions open;
+    open.makeScratch = &MakeScratchFile;
+    open.writeAll = &WriteAll;
+    open.stopped = &StopRequested;
+    inspect::FileBytes input;
+    std::string error;
+    if (!input.Open(a.file, open, error)) {
+        if (Interrupted() != 0) return Interruption();
+        return Fail(CannotOpen(a.file, error), kUsage);
     }
-    return inspect::RunRender(a.file, a.output, options, std::cerr);
+    OutputTarget target;
+    if (!target.Open(a.output, input.Identity(), NewFileMode(), error)) {
+        if (Interrupted() != 0) return Interruption();
+        return Fail(error, kUsage);
+    }
+    inspect::FileBytes converted;
+    const bool metafile = IsMetafile(a.file, input.bytes());
+    if (metafile) {
+        const int status = ConvertForPreview(a.file, input, converted);
+        if (Interrupted() != 0) return Interruption();
+        if (status != kOk) return status;
+    }
+    const inspect::FileBytes& scodl = metafile ? converted : input;
+
+    PictureWriter writer{target.Descriptor()};
+    inspect::RenderResult result;
+    const bool drawn = inspect::RenderToStream(
+        scodl.bytes(), options, format, &PictureWriter::Write, &writer, result, error, &scodl);
+    if (Interrupted() != 0) return Interruption();
+    const std::string output = a.output == "-" ? "standard output" : a.output;
+    if (!drawn) {
+        if (!error.empty()) return Fail("cannot draw '" + Shown(a.file) + "': " + error, kFailed);
+        return Fail("cannot write '" + output + "': " + std::strerror(writer.error), kFailed);
+    }
+    if (!target.Commit(error)) {
+        if (Interrupted() != 0) return Interruption();
+        return Fail(error, kFailed);
+    }
+    if (result.simplified.Any())
+        std::fprintf(stderr,
+                     "scodl: %s: simplified to stay within the preview's limits: %s "
+                     "(--limit-work and --limit-memory raise them)\n",
+                     Shown(a.file).c_str(), inspect::Describe(result.simplified).c_str());
+    if (result.problem.fault == inspect::Fault::None) return kOk;
+    std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(a.file), result.problem).c_str());
+    return kFailed;
 }
 
 } // namespace
@@ -49,23 +350,31 @@ int RunRenderArgs(const RenderArgs& a) {
 void AddInspectCommands(CLI::App& app, int* exitCode) {
     auto dump = std::make_shared<DumpArgs>();
     CLI::App* d = app.add_subcommand("dump", "List the records of a SCODL file");
-    d->add_option("file", dump->file, "The SCODL file")->required();
+    d->add_option("file", dump->files,
+                  "The SCODL file ('-' reads standard input); --check takes several")
+        ->required();
     d->add_flag("-v,--verbose", dump->options.verbose, "Also list every point of each polygon");
-    CLI::Option* json =
-        d->add_flag("--json", dump->options.json, "One JSON object per record instead of text");
+    CLI::Option* json = d->add_flag("--json", dump->options.json,
+                                    "Write JSON Lines: one JSON object per line and record");
     d->add_flag("--check", dump->options.check,
-                "List nothing; exit 1 with the first fault of a malformed file")
+                "List nothing; exit 1 with the first fault of each malformed file")
         ->excludes(json);
-    d->callback([dump, exitCode] {
-        *exitCode = inspect::RunDump(dump->file, dump->options, std::cout, std::cerr);
-    });
+    d->footer("Exit status: 0 well formed, 1 a malformed file or output that cannot be "
+              "written, 2 usage error or a file that cannot be read.");
+    d->callback([dump, exitCode] { *exitCode = RunDump(*dump); });
 
     auto render = std::make_shared<RenderArgs>();
-    CLI::App* r = app.add_subcommand("render", "Draw a SCODL file as PNG, SVG or PDF");
-    r->add_option("file", render->file, "The SCODL file")->required();
-    r->add_option("-o,--output", render->output,
-                  "The picture to write; .png, .svg or .pdf chooses the format")
+    CLI::App* r = app.add_subcommand(
+        "render", "Draw a SCODL file, or what a metafile converts to, as PNG, SVG or PDF");
+    r->add_option("file", render->file,
+                  "The SCODL file, or a metafile (.mf, or one that begins with its header); "
+                  "'-' reads standard input")
         ->required();
+    r->add_option("-o,--output", render->output,
+                  "The picture to write ('-': standard output); .png, .svg or .pdf chooses the "
+                  "format")
+        ->required();
+    r->add_option("--format", render->format, "png, svg or pdf, whatever the output's name");
     r->add_option("--size", render->size,
                   "Pixels of the larger side, " + std::to_string(inspect::MinSize) + " to " +
                       std::to_string(inspect::MaxSize))
@@ -75,7 +384,24 @@ void AddInspectCommands(CLI::App& app, int* exitCode) {
         ->capture_default_str();
     r->add_option("--background", render->background, "#rrggbb or a colour name")
         ->capture_default_str();
-    r->callback([render, exitCode] { *exitCode = RunRenderArgs(*render); });
+    r->add_option("--limit-work", render->workMillions,
+                  "The drawing work allowed, in millions of units of about a nanosecond "
+                  "(default " +
+                      std::to_string(inspect::DefaultWorkLimit(1024) / 1000000) +
+                      " at --size 1024, more for larger sizes)")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
+    r->add_option("--limit-memory", render->memoryMebibytes,
+                  "The memory allowed, in MiB (default " +
+                      std::to_string(inspect::DefaultMemoryLimit(1024) >> 20) +
+                      " at --size 1024, more for larger sizes)")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 30));
+    r->footer("Past its limits the preview draws less detail and says so on one line: filled "
+              "polygons as outlines, wide lines as hairlines, then boxes; texts as boxes; "
+              "images as rectangles.\n"
+              "Exit status: 0 drawn, 1 a malformed file (drawn up to its fault), a metafile "
+              "that does not convert, or a picture that cannot be written; 2 usage error or a "
+              "file that cannot be opened; 130/143 interrupted.");
+    r->callback([render, exitCode] { *exitCode = RunRender(*render); });
 }
 
 } // namespace scodl::tool

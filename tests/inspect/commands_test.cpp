@@ -1,109 +1,277 @@
-// The dump and render commands as the tool's main runs them: parsed by
-// CLI11, the exit status left in the tool's exit code.
+// The dump and render commands as a user runs them: their options,
+// standard input and output, several files, metafiles and exit statuses.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iostream>
+#include <cairo.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
-#include "inspect/render.h"
-#include "inspect_commands.h"
 #include "inspect_files.h"
+#include "run_tool.h"
 
 namespace scodl::test {
 namespace {
 
-struct ToolRun {
-    bool parsed = true; // false: CLI11 refused the command line
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+const std::string kTriangleMetafile =
+    "{ @TavixMF 0 -1000 1000 1000 -1000 @uF 0 255 255 0 @m 0 0 @l 100 0 @l 100 100 @cl @p }\n";
 
-ToolRun Tool(std::vector<std::string> args) {
-    CLI::App app{"scodl"};
-    app.require_subcommand(1);
-    ToolRun run;
-    tool::AddInspectCommands(app, &run.code);
-    args.insert(args.begin(), "scodl");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError&) {
-        run.parsed = false;
+// The pixel at (x, y) of a PNG held in memory, as 0xAARRGGBB.
+uint32_t PngPixel(const std::string& png, int x, int y, int* width = nullptr) {
+    struct Reading {
+        const std::string* bytes;
+        size_t at = 0;
+    } reading{&png};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reading*>(closure);
+            if (r->bytes->size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(r->bytes->data() + r->at, length, data);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reading);
+    uint32_t v = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        if (width != nullptr) *width = cairo_image_surface_get_width(s);
+        const unsigned char* row =
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        v = reinterpret_cast<const uint32_t*>(row)[x];
     }
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    cairo_surface_destroy(s);
+    return v;
 }
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "inspect-cmd-" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-TEST(DumpCommand, ListsChecksAndPrintsJson) {
-    const std::string good = WriteFile("good.scodl", SmallDrawing());
-    ToolRun r = Tool({"dump", good});
-    EXPECT_EQ(r.code, 0);
+TEST(DumpCommand, ListsChecksAndWritesJsonLines) {
+    TempFolder dir;
+    const std::string good = dir.File("good.scodl");
+    WriteFile(good, SmallDrawing());
+    ToolRun r = RunTool({"dump", good});
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("     780    4  filled polygon    outline 40, fill 40, 4 points\n"),
               std::string::npos)
         << r.out;
 
-    r = Tool({"dump", "-v", good});
+    r = RunTool({"dump", "-v", good});
     EXPECT_NE(r.out.find("[3] 0, 1  flag 1"), std::string::npos) << r.out;
 
-    r = Tool({"dump", "--json", good});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(R"("name":"filled polygon")"), std::string::npos) << r.out;
+    r = RunTool({"dump", "--json", good});
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    EXPECT_NE(lines[4].find(R"("name":"filled polygon")"), std::string::npos) << lines[4];
+    EXPECT_NE(RunTool({"dump", "--help"}).out.find("JSON Lines"), std::string::npos);
 
-    r = Tool({"dump", "--check", good});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "");
+    r = RunTool({"dump", "--check", good});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
 
-    const std::string bad = WriteFile("bad.scodl", SmallDrawing().substr(0, 796));
-    r = Tool({"dump", "--check", bad});
-    EXPECT_EQ(r.code, 1);
+    const std::string bad = dir.File("bad.scodl");
+    WriteFile(bad, SmallDrawing().substr(0, 796));
+    r = RunTool({"dump", "--check", bad});
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               bad + ": offset 780: polygon without its closing flag (filled polygon record)\n");
 
-    r = Tool({"dump", ::testing::TempDir() + "inspect-cmd-missing.scodl"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    // A listing of a malformed file goes up to its fault, then fails.
+    WriteFile(bad, SmallDrawing() + "x");
+    r = RunTool({"dump", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out).size(), 6u);
+    EXPECT_EQ(r.err, bad + ": offset 802: 1 bytes after the end record\n");
 }
 
-TEST(DumpCommand, UsageErrorsAreLeftToCli11) {
-    const std::string good = WriteFile("usage.scodl", SmallDrawing());
-    EXPECT_FALSE(Tool({"dump"}).parsed);
-    EXPECT_FALSE(Tool({"dump", "--check", "--json", good}).parsed);
+TEST(DumpCommand, CheckTakesSeveralFilesAndStandardInput) {
+    TempFolder dir;
+    WriteFile(dir.File("a.scodl"), SmallDrawing());
+    WriteFile(dir.File("cut.scodl"), SmallDrawing().substr(0, 800));
+    WriteFile(dir.File("b.scodl"), HeaderOnly());
+    ToolRun r = RunTool(
+        {"dump", "--check", dir.File("a.scodl"), dir.File("cut.scodl"), "-", dir.File("b.scodl")},
+        SmallDrawing().substr(0, 780));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, dir.File("cut.scodl") + ": offset 800: missing end record\n" +
+                         "standard input: offset 780: missing end record\n");
+
+    // A file that cannot be read is the worst outcome, and the others are
+    // still checked.
+    r = RunTool({"dump", "--check", dir.File("missing.scodl"), dir.File("cut.scodl")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "scodl: cannot open '" + dir.File("missing.scodl") +
+                         "': No such file or directory\n" + dir.File("cut.scodl") +
+                         ": offset 800: missing end record\n");
+
+    r = RunTool({"dump", "-"}, SmallDrawing());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Lines(r.out).size(), 6u);
+    r = RunTool({"dump", dir.File("missing.scodl")});
+    EXPECT_EQ(r.status, 2);
+    r = RunTool({"dump", SCODL_TEST_DATA});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+}
+
+// A named pipe is read once its writer has come, to the end of what it
+// writes.
+TEST(DumpCommand, NamedPipeWhoseWriterComesLater) {
+    TempFolder dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        const std::string bytes = SmallDrawing();
+        for (size_t i = 0; i < bytes.size(); i += 100) {
+            EXPECT_GT(write(fd, bytes.data() + i, std::min<size_t>(100, bytes.size() - i)), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        close(fd);
+    });
+    const ToolRun r = RunTool({"dump", "--check", fifo});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// A regular file of any size is read; only a stream has a cap.
+TEST(DumpCommand, LargeFilesAreRead) {
+    TempFolder dir;
+    const std::string path = dir.File("large.scodl");
+    WriteFile(path, SmallDrawing());
+    ASSERT_EQ(truncate(path.c_str(), off_t{300} << 20), 0);
+    const ToolRun r = RunTool({"dump", "--check", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, path + ": offset 802: 314571998 bytes after the end record\n");
+}
+
+TEST(DumpCommand, UsageErrors) {
+    TempFolder dir;
+    const std::string good = dir.File("usage.scodl");
+    WriteFile(good, SmallDrawing());
+    const std::vector<std::vector<std::string>> cases = {
+        {"dump"},
+        {"dump", "--check", "--json", good},
+        {"dump", good, good},
+        {"dump", "--check", "-", "-"},
+    };
+    for (const auto& args : cases) {
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
 }
 
 TEST(RenderCommand, WritesThePreviewWithItsOptions) {
-    const std::string in = WriteFile("render.scodl", SmallDrawing());
-    const std::string out = ::testing::TempDir() + "inspect-cmd-render.png";
-    ToolRun r = Tool(
-        {"render", in, "-o", out, "--size", "64", "--fit", "content", "--background", "white"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    inspect::Surface png(cairo_image_surface_create_from_png(out.c_str()));
-    ASSERT_EQ(cairo_surface_status(png.get()), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png.get()), 64);
-    const uint32_t corner =
-        *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png.get()));
-    EXPECT_EQ(corner, 0xFFFFFFFFu);
+    TempFolder dir;
+    WriteFile(dir.File("in.scodl"), SmallDrawing());
+    const std::string out = dir.File("out.png");
+    const ToolRun r = RunTool({"render", dir.File("in.scodl"), "-o", out, "--size", "64", "--fit",
+                               "content", "--background", "white"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    int width = 0;
+    EXPECT_EQ(PngPixel(ReadFile(out), 0, 0, &width), 0xFFFFFFFFu);
+    EXPECT_EQ(width, 64);
+}
+
+TEST(RenderCommand, StandardInputAndOutputInEachFormat) {
+    const struct {
+        const char* format;
+        const char* head;
+    } cases[] = {{"png", "\x89PNG"}, {"svg", "<?xml"}, {"pdf", "%PDF-"}};
+    for (const auto& c : cases) {
+        const ToolRun r = RunTool({"render", "-", "-o", "-", "--format", c.format, "--size", "64"},
+                                  SmallDrawing());
+        EXPECT_EQ(r.status, 0) << c.format << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, std::string(c.head).size()), c.head) << c.format;
+    }
+    // The format names the output's, whatever its extension.
+    TempFolder dir;
+    WriteFile(dir.File("in.scodl"), SmallDrawing());
+    ASSERT_EQ(
+        RunTool({"render", dir.File("in.scodl"), "-o", dir.File("out.png"), "--format", "svg"})
+            .status,
+        0);
+    EXPECT_EQ(ReadFile(dir.File("out.png")).substr(0, 5), "<?xml");
+}
+
+// The picture of what a metafile converts to; its boxes and its failure
+// are told as a conversion tells them, and no SCODL file is written.
+TEST(RenderCommand, PreviewsAMetafile) {
+    TempFolder dir;
+    WriteFile(dir.File("triangle.mf"), kTriangleMetafile);
+    WriteFile(dir.File("triangle.txt"), kTriangleMetafile);
+    for (const char* name : {"triangle.mf", "triangle.txt"}) {
+        const ToolRun r =
+            RunTool({"render", dir.File(name), "-o", dir.File("out.png"), "--size", "64"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        // Red, below the triangle's hypotenuse.
+        EXPECT_EQ(PngPixel(ReadFile(dir.File("out.png")), 34, 31), 0xFFFF0000u) << name;
+    }
+    const ToolRun piped = RunTool({"render", "-", "-o", "-", "--format", "png"}, kTriangleMetafile);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.png", "triangle.mf", "triangle.txt"}));
+
+    WriteFile(dir.File("plain.mf"), "@m 0 0 @l 5 5 @p\n");
+    ToolRun r = RunTool({"render", dir.File("plain.mf"), "-o", dir.File("plain.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir.File("plain.mf") +
+                         ": not converted: no header at the start of the metafile (@TavixMF and "
+                         "its bounding box)\n");
+    std::string lines = "@TavixMF 0 -1000 1000 1000 -1000\n@m 0 0\n";
+    for (int i = 0; i < 9000; ++i)
+        lines += "@l " + std::to_string(i % 100) + " " + std::to_string(i / 100) + "\n";
+    WriteFile(dir.File("lines.mf"), lines + "@cl @p\n");
+    r = RunTool({"render", dir.File("lines.mf"), "-o", dir.File("lines.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err),
+              (std::vector<std::string>{
+                  dir.File("lines.mf") +
+                      ": Condition #1000-SCODL-0873: Out of memory.  Please close other "
+                      "applications.",
+                  dir.File("lines.mf") + ": not converted: out of memory: a path beyond its "
+                                         "point limit (8,100 points of lines, 8,190 of curves)"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"lines.mf", "out.png", "plain.mf",
+                                                     "triangle.mf", "triangle.txt"}));
+}
+
+// Past its budget the preview is still written, and one line tells what it
+// drew with less.
+TEST(RenderCommand, TellsWhatTheBudgetSimplified) {
+    TempFolder dir;
+    WriteFile(dir.File("in.scodl"), Drawing(RandomPolygon(3000, true) + FullFrameRectangle()));
+    ToolRun r = RunTool({"render", dir.File("in.scodl"), "-o", dir.File("out.png"), "--size", "256",
+                         "--limit-work", "20"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "scodl: " + dir.File("in.scodl") +
+                         ": simplified to stay within the preview's limits: 1 filled polygon as "
+                         "its outline (--limit-work and --limit-memory raise them)\n");
+    r = RunTool({"render", dir.File("in.scodl"), "-o", dir.File("out.png"), "--size", "256"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(RenderCommand, MalformedInputIsDrawnAndReported) {
+    TempFolder dir;
+    WriteFile(dir.File("cut.scodl"), SmallDrawing().substr(0, 800));
+    const ToolRun r = RunTool({"render", dir.File("cut.scodl"), "-o", dir.File("cut.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir.File("cut.scodl") + ": offset 800: missing end record\n");
+    EXPECT_EQ(ReadFile(dir.File("cut.png")).substr(0, 4), "\x89PNG");
 }
 
 TEST(RenderCommand, BadValuesExitWithTwo) {
-    const std::string in = WriteFile("values.scodl", SmallDrawing());
-    const std::string out = ::testing::TempDir() + "inspect-cmd-values.png";
+    TempFolder dir;
+    const std::string in = dir.File("values.scodl");
+    WriteFile(in, SmallDrawing());
+    const std::string out = dir.File("values.png");
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -114,13 +282,21 @@ TEST(RenderCommand, BadValuesExitWithTwo) {
         {{"render", in, "-o", out, "--size", "0"}, "--size 0"},
         {{"render", in, "-o", out, "--size", "100000"}, "--size 100000"},
         {{"render", in, "-o", in + ".gif"}, "unknown format"},
+        {{"render", in, "-o", out, "--format", "gif"}, "--format gif"},
+        {{"render", in, "-o", "-"}, "--format png, svg or pdf"},
+        {{"render", in, "-o", out, "--limit-work", "0"}, "--limit-work"},
+        {{"render", in, "-o", out, "--limit-memory", "0"}, "--limit-memory"},
+        {{"render", dir.File("missing.scodl"), "-o", out}, "No such file or directory"},
+        {{"render", in, "-o", dir.File("no-such-dir/out.png")}, "No such file or directory"},
+        {{"render", in}, "--output"},
     };
     for (const Case& c : cases) {
-        const ToolRun r = Tool(c.args);
-        EXPECT_EQ(r.code, 2) << c.message;
+        const ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     }
-    EXPECT_FALSE(Tool({"render", in}).parsed);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"values.scodl"});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The listing: one line or one JSON object per record, and the check.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -15,14 +15,6 @@ namespace {
 
 using inspect::DumpOptions;
 using nlohmann::json;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 std::string Listing(const std::string& bytes, DumpOptions options = {},
                     inspect::Fault expected = inspect::Fault::None) {
@@ -154,54 +146,38 @@ TEST(DumpJson, TextBytesThatAreNoUtf8) {
     EXPECT_EQ(records[3]["text"], "a\u00e9\u0080\u00c3\"");
 }
 
-class DumpFile : public ::testing::Test {
-  protected:
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = ::testing::TempDir() + "inspect-dump-" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+// A table of many changed colours wraps at 100 columns, each further line
+// in the column where the fields begin.
+TEST(DumpText, LongColourTableLinesWrap) {
+    std::string table = InitialColourTableRecord();
+    for (int i = 0; i < 40; ++i)
+        table[2 + i] = static_cast<char>(table[2 + i] ^ 0x5A);
+    const std::vector<std::string> lines = Lines(Listing(table + Bytes({128, 0})));
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[0].find("       0  248  colour table      40 entries differ from the "
+                            "initial table: 0 #"),
+              0u)
+        << lines[0];
+    std::string entries;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 100u) << lines[i];
+        EXPECT_EQ(lines[i].back(), i + 2 < lines.size() ? ',' : lines[i].back()) << lines[i];
+        if (i > 0) {
+            EXPECT_EQ(lines[i].substr(0, 33), std::string(33, ' '));
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[i][33]))) << lines[i];
+        }
+        entries += lines[i];
     }
-    int Dump(const std::string& path, DumpOptions o = {}) {
-        out.str("");
-        err.str("");
-        return inspect::RunDump(path, o, out, err);
-    }
+    EXPECT_NE(entries.find(", 39 #"), std::string::npos);
+    EXPECT_EQ(lines.back(), "     770  128  end");
+}
+
+// A listing that its output does not take stops at once.
+TEST(DumpText, StopsWhenTheOutputFails) {
     std::ostringstream out;
-    std::ostringstream err;
-};
-
-TEST_F(DumpFile, CheckIsQuietOnAWellFormedFile) {
-    DumpOptions o;
-    o.check = true;
-    EXPECT_EQ(Dump(Write("good.scodl", SmallDrawing()), o), 0);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "");
-}
-
-TEST_F(DumpFile, CheckNamesTheFileAndTheFirstFault) {
-    DumpOptions o;
-    o.check = true;
-    const std::string path = Write("cut.scodl", SmallDrawing().substr(0, 800));
-    EXPECT_EQ(Dump(path, o), 1);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), path + ": offset 800: missing end record\n");
-}
-
-TEST_F(DumpFile, DumpOfAMalformedFileListsThenFails) {
-    const std::string path = Write("trailing.scodl", SmallDrawing() + "x");
-    EXPECT_EQ(Dump(path), 1);
-    EXPECT_EQ(Lines(out.str()).size(), 6u);
-    EXPECT_EQ(err.str(), path + ": offset 802: 1 bytes after the end record\n");
-}
-
-TEST_F(DumpFile, UnreadableFiles) {
-    EXPECT_EQ(Dump(::testing::TempDir() + "inspect-no-such-file.scodl"), 2);
-    EXPECT_NE(err.str().find("scodl: cannot open '" + ::testing::TempDir() +
-                             "inspect-no-such-file.scodl': No such file or directory"),
-              std::string::npos)
-        << err.str();
-    EXPECT_EQ(Dump(::testing::TempDir()), 2);
-    EXPECT_NE(err.str().find("Is a directory"), std::string::npos) << err.str();
+    out.setstate(std::ios::badbit);
+    const inspect::Problem p = inspect::DumpRecords(View(SmallDrawing() + "x"), {}, out);
+    EXPECT_EQ(p.fault, inspect::Fault::None);
 }
 
 } // namespace

@@ -1,58 +1,94 @@
-// Loading a file whole, within the size that the inspector takes.
+// A file's bytes: a regular file mapped at any size, a stream copied up to
+// its cap, a named pipe waited for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
+#include "file_io.h"
 #include "inspect/file_bytes.h"
+#include "run_tool.h"
 
 namespace scodl::test {
 namespace {
 
-std::string WriteFile(const std::string& name, size_t n) {
-    const std::string path = ::testing::TempDir() + "inspect-load-" + name;
-    std::ofstream(path, std::ios::binary) << std::string(n, 'x');
-    return path;
+// Scratch files as the tool makes them.
+inspect::OpenOptions WithScratch(uint64_t limit = inspect::MaxStreamBytes) {
+    inspect::OpenOptions o;
+    o.makeScratch = &tool::MakeScratchFile;
+    o.writeAll = &tool::WriteAll;
+    o.streamLimit = limit;
+    return o;
 }
 
-TEST(LoadFile, UpToTheLimit) {
-    std::vector<uint8_t> bytes;
+TEST(FileBytes, RegularFilesOfAnySize) {
+    TempFolder dir;
+    WriteFile(dir.File("small"), "abc");
+    WriteFile(dir.File("empty"), "");
+    inspect::FileBytes f;
     std::string reason;
-    const std::string path = WriteFile("limit", 100000);
-    EXPECT_TRUE(inspect::LoadFile(path, bytes, reason, 100000)) << reason;
-    EXPECT_EQ(bytes.size(), 100000u);
-    EXPECT_FALSE(inspect::LoadFile(path, bytes, reason, 99999));
-    EXPECT_EQ(reason, "larger than the 99999 bytes that scodl reads");
-    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(f.Open(dir.File("small"), WithScratch(), reason)) << reason;
+    EXPECT_EQ(std::string(f.bytes().begin(), f.bytes().end()), "abc");
+    ASSERT_NE(f.Identity(), nullptr);
+    ASSERT_TRUE(f.Open(dir.File("empty"), WithScratch(), reason)) << reason;
+    EXPECT_TRUE(f.bytes().empty());
+    // Larger than any stream may be: mapped, not read.
+    ASSERT_EQ(truncate(dir.File("empty").c_str(), off_t{1} << 31), 0);
+    ASSERT_TRUE(f.Open(dir.File("empty"), WithScratch(1), reason)) << reason;
+    EXPECT_EQ(f.bytes().size(), size_t{1} << 31);
+    EXPECT_EQ(f.bytes()[size_t{1} << 30], 0);
+    f.Passed(size_t{1} << 30);
+    EXPECT_EQ(f.bytes()[0], 0);
 }
 
-TEST(LoadFile, EmptyFile) {
-    std::vector<uint8_t> bytes{1, 2};
+TEST(FileBytes, UnreadableFiles) {
+    TempFolder dir;
+    inspect::FileBytes f;
     std::string reason;
-    EXPECT_TRUE(inspect::LoadFile(WriteFile("empty", 0), bytes, reason));
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(f.Open(dir.File("missing"), WithScratch(), reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_FALSE(f.Open(dir.path(), WithScratch(), reason));
+    EXPECT_EQ(reason, "Is a directory");
 }
 
-// A device has no size to refuse beforehand: the read stops at the limit.
-TEST(LoadFile, EndlessDeviceIsRefusedAtTheLimit) {
-    std::vector<uint8_t> bytes;
+// A device has no size: what it gives is copied up to the cap.
+TEST(FileBytes, EndlessStreamIsRefusedAtItsCap) {
+    inspect::FileBytes f;
     std::string reason;
-    EXPECT_FALSE(inspect::LoadFile("/dev/zero", bytes, reason, 1u << 20));
-    EXPECT_EQ(reason, "larger than the 1 MiB that scodl reads");
+    EXPECT_FALSE(f.Open("/dev/zero", WithScratch(1 << 20), reason));
+    EXPECT_EQ(reason, "larger than the 1 MiB that scodl reads from a stream");
+    EXPECT_FALSE(f.Open("/dev/zero", WithScratch(1000), reason));
+    EXPECT_EQ(reason, "larger than the 1000 bytes that scodl reads from a stream");
+    EXPECT_EQ(inspect::MaxStreamBytes, uint64_t{1} << 30);
 }
 
-// A large regular file is refused by its size, before anything is read.
-TEST(LoadFile, LargeFileRefusedByItsSize) {
-    const std::string path = ::testing::TempDir() + "inspect-load-sparse";
-    { std::ofstream(path, std::ios::binary); }
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(inspect::MaxFileBytes) + 1), 0);
-    std::vector<uint8_t> bytes;
+TEST(FileBytes, NamedPipeIsReadToItsEnd) {
+    TempFolder dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sent(200000, 'q');
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        for (size_t i = 0; i < sent.size(); i += 50000) {
+            EXPECT_EQ(write(fd, sent.data() + i, 50000), 50000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(fd);
+    });
+    inspect::FileBytes f;
     std::string reason;
-    EXPECT_FALSE(inspect::LoadFile(path, bytes, reason));
-    EXPECT_EQ(reason, "larger than the 256 MiB that scodl reads");
-    std::remove(path.c_str());
+    const bool opened = f.Open(fifo, WithScratch(), reason);
+    writer.join();
+    ASSERT_TRUE(opened) << reason;
+    EXPECT_EQ(std::string(f.bytes().begin(), f.bytes().end()), sent);
+    EXPECT_NE(f.Identity(), nullptr);
+    // Without a scratch file a stream cannot be read.
+    inspect::OpenOptions none;
+    EXPECT_FALSE(f.Open("/dev/zero", none, reason));
 }
 
 } // namespace

@@ -44,12 +44,15 @@ void ExpectColour(Pixel p, int r, int g, int b, const char* where) {
     EXPECT_EQ(p.b, b) << where;
 }
 
-Surface Render(const std::string& bytes, RenderOptions o = {}) {
-    inspect::Problem problem;
+Surface Render(const std::string& bytes, RenderOptions o = {},
+               inspect::RenderResult* out = nullptr) {
+    inspect::RenderResult result;
     std::string error;
-    Surface s = inspect::RenderToImage(View(bytes), o, problem, error);
+    Surface s = inspect::RenderToImage(View(bytes), o, result, error);
     EXPECT_TRUE(s) << error;
-    EXPECT_EQ(problem.fault, inspect::Fault::None) << inspect::Describe(problem);
+    EXPECT_EQ(result.problem.fault, inspect::Fault::None) << inspect::Describe(result.problem);
+    EXPECT_FALSE(result.simplified.Any()) << inspect::Describe(result.simplified);
+    if (out != nullptr) *out = result;
     return s;
 }
 
@@ -149,6 +152,24 @@ TEST(RenderPolygons, OutlineAtLeastOnePixelWide) {
         brightest = std::max(brightest, At(s.get(), 512, y).r);
     EXPECT_GE(brightest, 100);
     ExpectColour(At(s.get(), 512, 520), 0, 0, 0, "beside the line");
+}
+
+// An outline whose last point returns to its first is closed: its first
+// corner has a join like the others, not two line ends.
+TEST(RenderPolygons, AClosedOutlineHasNoNotch) {
+    const std::string square = Bytes({216, 0}) + Word(2000) + Bytes({6, 15}) + Word(-8000) +
+                               Word(-8000) + Word(8000) + Word(-8000) + Word(8000) + Word(8000) +
+                               Word(-8000) + Word(8000) + Word(-8000) + Word(-7999);
+    Surface s = Render(Drawing(square));
+    ASSERT_TRUE(s);
+    ExpectColour(AtScodl(s.get(), -8800, -8800), 255, 255, 255, "the first corner");
+    ExpectColour(AtScodl(s.get(), 8800, 8800), 255, 255, 255, "another corner");
+    // Open, it keeps its flat ends: the corner stays dark.
+    std::string open = square;
+    open.replace(open.size() - 2, 2, Word(-6999));
+    Surface o = Render(Drawing(open));
+    ASSERT_TRUE(o);
+    ExpectColour(AtScodl(o.get(), -8800, -8800), 0, 0, 0, "the open corner");
 }
 
 struct EndCase {
@@ -270,6 +291,26 @@ TEST(RenderText, AtItsPositionSizeAndAngle) {
     EXPECT_EQ(Ink(upright.get(), -15500, 300, -11000, 2500), 0);
 }
 
+// Glyphs far larger than the glyph cache takes are filled as outlines, and
+// only those in the picture are drawn: the same text at any size and angle.
+TEST(RenderText, HugeGlyphsAtEveryAngle) {
+    std::string body = Bytes({242, 15, 15}) + CharacterSize(32767, 32767);
+    for (int i = 0; i < 8; ++i)
+        body += TextAt(-30000, -30000, 45 * i, 4096);
+    RenderOptions o;
+    o.size = 2048; // an em of 1,024 device pixels
+    Surface s = Render(Drawing(body), o);
+    ASSERT_TRUE(s);
+    int ink = 0;
+    for (int y = 0; y < 2048; y += 16)
+        for (int x = 0; x < 2048; x += 16)
+            ink += At(s.get(), x, y).r > 128 ? 1 : 0;
+    EXPECT_GT(ink, 1000);
+    // Half an em from the start, on the baseline of the level text, inside
+    // its first glyph "A"; left of its position nothing.
+    EXPECT_EQ(At(s.get(), Device(-30000 + 16000, 2048), DeviceY(-30000 + 8000, 2048)).r, 255);
+}
+
 TEST(RenderText, ZeroSizeDrawsNothing) {
     const std::string bytes = Drawing(Bytes({242, 15,  15,  244, 0, 0, 0,    0, 243, 0,   0,  0, 0,
                                              234, 'H', 255, 244, 0, 0, 0x10, 0, 234, 'H', 255}));
@@ -282,12 +323,12 @@ TEST(RenderDamaged, DrawsWhatPrecedesTheFault) {
     // The triangle, then a second polygon cut short.
     const std::string small = SmallDrawing();
     const std::string bytes = small.substr(0, 800) + Bytes({6, 15, 0, 0, 0});
-    inspect::Problem problem;
+    inspect::RenderResult result;
     std::string error;
-    Surface s = inspect::RenderToImage(View(bytes), {}, problem, error);
+    Surface s = inspect::RenderToImage(View(bytes), {}, result, error);
     ASSERT_TRUE(s) << error;
-    EXPECT_EQ(problem.fault, inspect::Fault::PolygonUnclosed);
-    EXPECT_EQ(problem.offset, 800u);
+    EXPECT_EQ(result.problem.fault, inspect::Fault::PolygonUnclosed);
+    EXPECT_EQ(result.problem.offset, 800u);
     ExpectColour(AtScodl(s.get(), 2500, 800), 255, 0, 0, "inside");
 }
 
@@ -338,75 +379,62 @@ TEST(OutputFormat, ChosenByExtension) {
     EXPECT_FALSE(inspect::FormatFromPath("dir.png/file", f));
 }
 
-class RenderFile : public ::testing::Test {
-  protected:
-    std::string Path(const std::string& name) {
-        return ::testing::TempDir() + "inspect-render-" + name;
+// The picture as it is handed to a writer, in each format.
+struct Collected {
+    std::string bytes;
+    size_t refuseAfter = SIZE_MAX; // bytes taken before the writer fails
+
+    static bool Write(void* ctx, const unsigned char* data, size_t size) {
+        auto* c = static_cast<Collected*>(ctx);
+        if (c->bytes.size() + size > c->refuseAfter) return false;
+        c->bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
     }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = Path(name);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Head(const std::string& path, size_t n) {
-        std::ifstream in(path, std::ios::binary);
-        std::string s(n, '\0');
-        in.read(s.data(), static_cast<std::streamsize>(n));
-        s.resize(static_cast<size_t>(in.gcount()));
-        return s;
-    }
-    int Draw(const std::string& in, const std::string& out, RenderOptions o = {}) {
-        err.str("");
-        return inspect::RunRender(in, out, o, err);
-    }
-    std::ostringstream err;
 };
 
-TEST_F(RenderFile, PngReadsBackWithTheTriangle) {
-    const std::string in = Write("small.scodl", SmallDrawing());
-    const std::string out = Path("small.png");
-    ASSERT_EQ(Draw(in, out), 0) << err.str();
-    Surface png(cairo_image_surface_create_from_png(out.c_str()));
-    ASSERT_EQ(cairo_surface_status(png.get()), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png.get()), 1024);
-    ExpectColour(AtScodl(png.get(), 2500, 800), 255, 0, 0, "inside");
-    ExpectColour(AtScodl(png.get(), 800, 2500), 0, 0, 0, "outside");
+TEST(RenderStream, EachFormatGoesToTheWriter) {
+    const struct {
+        inspect::Format format;
+        const char* head;
+    } cases[] = {{inspect::Format::Png, "\x89PNG"},
+                 {inspect::Format::Svg, "<?xml"},
+                 {inspect::Format::Pdf, "%PDF-"}};
+    for (const auto& c : cases) {
+        Collected out;
+        inspect::RenderResult result;
+        std::string error;
+        ASSERT_TRUE(inspect::RenderToStream(View(SmallDrawing()), {}, c.format, &Collected::Write,
+                                            &out, result, error))
+            << error;
+        EXPECT_EQ(out.bytes.substr(0, std::string(c.head).size()), c.head);
+        // A writer that fails fails the render, with no error of its own.
+        Collected refusing;
+        refusing.refuseAfter = out.bytes.size() / 2;
+        error.clear();
+        EXPECT_FALSE(inspect::RenderToStream(View(SmallDrawing()), {}, c.format, &Collected::Write,
+                                             &refusing, result, error));
+        EXPECT_EQ(error, "");
+    }
 }
 
-TEST_F(RenderFile, SvgAndPdf) {
-    const std::string in = Write("small-vector.scodl", SmallDrawing());
-    ASSERT_EQ(Draw(in, Path("small.svg")), 0) << err.str();
-    EXPECT_NE(Head(Path("small.svg"), 200).find("<svg"), std::string::npos);
-    ASSERT_EQ(Draw(in, Path("small.pdf")), 0) << err.str();
-    EXPECT_EQ(Head(Path("small.pdf"), 5), "%PDF-");
-}
+bool g_stop = false;
 
-TEST_F(RenderFile, MalformedInputIsDrawnAndReported) {
-    const std::string in = Write("cut.scodl", SmallDrawing().substr(0, 800));
-    const std::string out = Path("cut.png");
-    std::remove(out.c_str());
-    EXPECT_EQ(Draw(in, out), 1);
-    EXPECT_EQ(err.str(), in + ": offset 800: missing end record\n");
-    EXPECT_EQ(Head(out, 4), "\x89PNG");
-}
-
-TEST_F(RenderFile, ExitStatuses) {
-    const std::string in = Write("ok.scodl", HeaderOnly());
-    EXPECT_EQ(Draw(in, Path("ok.bmp")), 2);
-    EXPECT_NE(err.str().find("cannot write '" + Path("ok.bmp") + "': unknown format"),
-              std::string::npos)
-        << err.str();
-    EXPECT_EQ(Draw(Path("missing.scodl"), Path("missing.png")), 2);
-    EXPECT_NE(err.str().find("missing.scodl': No such file or directory"), std::string::npos);
-    EXPECT_EQ(Draw(in, Path("no-such-dir/ok.png")), 1);
-    EXPECT_NE(err.str().find("scodl: cannot write '" + Path("no-such-dir/ok.png") + "': "),
-              std::string::npos)
-        << err.str();
-    EXPECT_EQ(Draw(in, Path("no-such-dir/ok.svg")), 1);
-    RenderOptions huge;
-    huge.size = inspect::MaxSize + 1;
-    EXPECT_EQ(Draw(in, Path("huge.png"), huge), 2);
-    EXPECT_NE(err.str().find("--size"), std::string::npos) << err.str();
+TEST(RenderStream, AStopWritesNothing) {
+    RenderOptions o;
+    o.stopped = [] { return g_stop; };
+    g_stop = true;
+    for (inspect::Format format :
+         {inspect::Format::Png, inspect::Format::Svg, inspect::Format::Pdf}) {
+        Collected out;
+        inspect::RenderResult result;
+        std::string error;
+        EXPECT_FALSE(inspect::RenderToStream(View(SmallDrawing()), o, format, &Collected::Write,
+                                             &out, result, error));
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(out.bytes, "");
+    }
+    g_stop = false;
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "budget.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace scodl::inspect {
+
+namespace {
+
+constexpr int kFull = static_cast<int>(Level::Full);
+constexpr int kReduced = static_cast<int>(Level::Reduced);
+constexpr int kBox = static_cast<int>(Level::Box);
+constexpr int kSkip = static_cast<int>(Level::Skip);
+
+} // namespace
+
+int Budget::Group(const RecordCost& c) {
+    return std::bit_width(c.at[kFull].work);
+}
+
+Cost Budget::At(const RecordCost& c, int level) {
+    return c.at[std::max(level, static_cast<int>(c.least))];
+}
+
+void Budget::Add(const RecordCost& c) {
+    const int g = Group(c);
+    for (int level = 0; level < kLevels; ++level) {
+        const Cost a = At(c, level);
+        sums_[g][level].work += a.work;
+        sums_[g][level].retained += a.retained;
+    }
+}
+
+bool Budget::Raise(int g, int from, int to) {
+    // Less detail never costs more, so the differences are not negative.
+    const Sum need{sums_[g][to].work - sums_[g][from].work,
+                   sums_[g][to].retained - sums_[g][from].retained};
+    if (need.work > spare_.work || need.retained > spare_.retained) return false;
+    spare_.work -= need.work;
+    spare_.retained -= need.retained;
+    level_[g] = to;
+    return true;
+}
+
+void Budget::Partly(int g, int from, int to) {
+    partial_ = g;
+    raiseFrom_ = from;
+    raiseTo_ = to;
+}
+
+void Budget::Settle() {
+    std::fill(std::begin(level_), std::end(level_), kSkip);
+    for (int g = 0; g < kGroups; ++g) {
+        if (Raise(g, kSkip, kBox)) continue;
+        Partly(g, kSkip, kBox);
+        return;
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        if (Raise(g, kBox, kFull)) continue;
+        if (Raise(g, kBox, kReduced))
+            Partly(g, kReduced, kFull);
+        else
+            Partly(g, kBox, kReduced);
+        return;
+    }
+}
+
+Level Budget::Take(const RecordCost& c) {
+    const int g = Group(c);
+    int level = level_[g];
+    if (g == partial_) {
+        const Cost from = At(c, raiseFrom_);
+        const Cost to = At(c, raiseTo_);
+        const uint64_t work = to.work - from.work;
+        const uint64_t retained = to.retained - from.retained;
+        if (work <= spare_.work && retained <= spare_.retained) {
+            spare_.work -= work;
+            spare_.retained -= retained;
+            level = raiseTo_;
+        }
+    }
+    return static_cast<Level>(std::max(level, static_cast<int>(c.least)));
+}
+
+} // namespace scodl::inspect

@@ -1,0 +1,72 @@
+// The preview's work and memory budget: what each drawing record costs at
+// each level of detail, and which records are drawn with less so that the
+// whole preview stays within its limits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace scodl::inspect {
+
+// From the most faithful to none at all. What each level draws depends on
+// the record: a filled polygon's fill, its outline, its box; a text's
+// glyphs, then its box; an image, then its rectangle.
+enum class Level : uint8_t { Full, Reduced, Box, Skip };
+constexpr int kLevels = 4;
+
+// A work unit is about one edge crossing one device row, or a few device
+// pixels painted: near a nanosecond of drawing on a current machine.
+struct Cost {
+    uint64_t work = 0;
+    uint64_t retained = 0; // bytes a vector picture keeps until it is written
+};
+
+struct RecordCost {
+    std::array<Cost, kLevels> at{}; // at[Skip] is zero
+    // The most faithful level that the memory limit allows for the record.
+    Level least = Level::Full;
+};
+
+// The budget is settled over the costs of all drawing records, then asked
+// for each record's level in the same order. Records are grouped by their
+// full cost in powers of two. Every record is first given its box, the
+// cheapest groups first; then, again from the cheapest group up, each
+// group gets all the detail the rest of the budget pays for. In the group
+// where the budget runs out, the records that come first in the file get
+// the next level up as long as it lasts; the costlier groups keep their
+// boxes (or, where even boxes ran out, draw nothing).
+class Budget {
+  public:
+    Budget(uint64_t work, uint64_t retained) : spare_{work, retained} {}
+
+    void Add(const RecordCost& c);
+    void Settle();
+    // The level to draw the next record at.
+    Level Take(const RecordCost& c);
+
+  private:
+    // A file's sums can pass 64 bits.
+    struct Sum {
+        unsigned __int128 work = 0;
+        unsigned __int128 retained = 0;
+    };
+    static constexpr int kGroups = 65; // by the bit length of the full work
+    static int Group(const RecordCost& c);
+    static Cost At(const RecordCost& c, int level);
+    // Takes what raising group g from level `from` to `to` costs, if the
+    // spare budget pays for all of it.
+    bool Raise(int g, int from, int to);
+    void Partly(int g, int from, int to);
+
+    Sum spare_;
+    // Sums over each group of the costs at each level (limited by memory).
+    Sum sums_[kGroups][kLevels] = {};
+    // Settled: each group's level; in `partial_` the records that come first
+    // are raised to `raiseTo_` while the spare budget lasts.
+    int level_[kGroups] = {};
+    int partial_ = -1;
+    int raiseFrom_ = 0;
+    int raiseTo_ = 0;
+};
+
+} // namespace scodl::inspect

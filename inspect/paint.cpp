@@ -1,0 +1,602 @@
+#include "paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "render.h"
+#include "text_bytes.h"
+
+namespace scodl::inspect {
+
+namespace {
+
+// What cairo's drawing costs, in work units (about a nanosecond each on a
+// current machine), measured on large fills, strokes, images and texts.
+constexpr double kRecordWork = 700;     // a record read, and one call into cairo
+constexpr double kEdgeRowWork = 250;    // an antialiased edge across one device row
+constexpr double kUprightRowWork = 65;  // the same for an upright edge
+constexpr double kCrowding = 11000;     // edges per row at which crossings double that
+constexpr double kStrokeEdgeWork = 100; // one edge that the stroker makes
+constexpr double kHairRowWork = 45;     // an unantialiased hairline across one device row
+constexpr double kBoxRowWork = 15;      // a box's upright hairline across one device row
+constexpr double kHairSegmentWork = 60;
+constexpr double kAreaWork = 0.5; // a device pixel of a fill, composited
+// An upright and level polygon is filled as boxes on the device grid.
+constexpr double kBoxEdgeWork = 50;
+constexpr double kBoxAreaWork = 0.2;
+constexpr double kPixelWork = 4;         // an image pixel decoded into its surface
+constexpr double kScaledPixelWork = 0.8; // a device pixel of an enlarged image
+constexpr double kFilteredPixelWork = 4; // a device pixel of a reduced image
+constexpr double kGlyphPixelWork = 4;    // a device pixel of a cached glyph, made and shown
+constexpr double kOutlineRowWork = 2400; // a device row of a glyph drawn as its outline
+constexpr double kGlyphWork = 1000;
+// Memory that drawing holds: the edges of a fill or a stroke while it is
+// drawn, and what a vector picture keeps of each until it is written.
+constexpr double kEdgeBytes = 100;
+constexpr double kRetainedEdgeBytes = 64;
+constexpr double kRetainedGlyphBytes = 2000;
+// A vector picture records every drawing operation for its page and writes
+// them all out at the end: each costs the same whatever its size.
+constexpr double kVectorRecordWork = 5000;
+constexpr double kVectorEdgeWork = 100;
+constexpr double kRetainedRecordBytes = 1200;
+// A hairline outline is stroked this many segments at a time: one stroke
+// of a million crossing segments costs far more than a thousand strokes.
+constexpr size_t kHairlineBatch = 1024;
+// Glyphs larger than this many device pixels are filled as outlines: a
+// glyph cache of that size takes gigabytes.
+constexpr double kLargestCachedGlyph = 256;
+constexpr double kTolerance = 0.1; // cairo's flattening tolerance, device pixels
+
+uint64_t Units(double v) {
+    constexpr double kMost = 4.0e18;
+    return v <= 0 ? 0 : v >= kMost ? static_cast<uint64_t>(kMost) : static_cast<uint64_t>(v);
+}
+
+Cost Spend(double work, double retained) {
+    return {Units(work), Units(retained)};
+}
+
+// Less detail never costs more.
+RecordCost Ordered(RecordCost c) {
+    for (int level = 1; level < kLevels; ++level) {
+        c.at[level].work = std::min(c.at[level].work, c.at[level - 1].work);
+        c.at[level].retained = std::min(c.at[level].retained, c.at[level - 1].retained);
+    }
+    return c;
+}
+
+void SetSource(cairo_t* cr, Rgb c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+constexpr int kMaxImageSide = 32767; // the largest cairo image surface side
+
+// The samples of an image: every sx-th pixel of every sy-th row.
+struct Sampling {
+    uint64_t sx = 1;
+    uint64_t sy = 1;
+    uint64_t cols = 0;
+    uint64_t rows = 0;
+    double cellW = 0; // SCODL units of a sample, across and down
+    double cellH = 0;
+};
+
+Sampling SampleImage(const ImageDataRecord& img, const ImageRectangleRecord& rect, const View& view,
+                     uint64_t cap) {
+    Sampling s;
+    const uint64_t w = img.width;
+    const uint64_t h = img.rows;
+    s.sx = std::max<uint64_t>(1, CeilDiv(w, kMaxImageSide));
+    s.sy = std::max<uint64_t>(1, CeilDiv(h, kMaxImageSide));
+    // No more samples than twice the device pixels the rectangle covers:
+    // cairo's filters take time and memory in proportion to the factor by
+    // which an image is made smaller.
+    const uint64_t spanX = static_cast<uint64_t>(
+        std::ceil(2.0 * std::fabs(static_cast<double>(rect.right) - rect.left) * view.scale));
+    const uint64_t spanY = static_cast<uint64_t>(
+        std::ceil(2.0 * std::fabs(static_cast<double>(rect.top) - rect.bottom) * view.scale));
+    s.sx = std::max(s.sx, CeilDiv(w, std::max<uint64_t>(1, spanX)));
+    s.sy = std::max(s.sy, CeilDiv(h, std::max<uint64_t>(1, spanY)));
+    const uint64_t cells = CeilDiv(w, s.sx) * CeilDiv(h, s.sy);
+    if (cells > cap) {
+        const double f = std::sqrt(static_cast<double>(cells) / static_cast<double>(cap));
+        s.sx = std::max(s.sx, static_cast<uint64_t>(static_cast<double>(s.sx) * f));
+        s.sy = std::max(s.sy, static_cast<uint64_t>(static_cast<double>(s.sy) * f));
+    }
+    while (CeilDiv(w, s.sx) * CeilDiv(h, s.sy) > cap) {
+        s.sx += 1 + s.sx / 64;
+        s.sy += 1 + s.sy / 64;
+    }
+    s.cols = CeilDiv(w, s.sx);
+    s.rows = CeilDiv(h, s.sy);
+    // Sample (0, 0) at the rectangle's left and top corner, the image's
+    // full width and height on its right and bottom.
+    s.cellW = (static_cast<double>(rect.right) - rect.left) * static_cast<double>(s.sx) /
+              static_cast<double>(w);
+    s.cellH = (static_cast<double>(rect.bottom) - rect.top) * static_cast<double>(s.sy) /
+              static_cast<double>(h);
+    return s;
+}
+
+bool ImageDrawable(const ImageDataRecord& img, const RenderState& st) {
+    if (!st.haveImageRectangle || img.rows == 0 || img.width == 0) return false;
+    const ImageRectangleRecord& rect = st.imageRectangle;
+    return rect.left != rect.right && rect.top != rect.bottom;
+}
+
+// The last point repeats the first (its end flag aside): the outline is
+// closed, and drawn with a join there rather than two line ends.
+bool ReturnsToStart(const PolygonRecord& p) {
+    if (p.Count() < 3) return false;
+    const Point first = p.At(0);
+    const Point last = p.At(p.Count() - 1);
+    return first.x == last.x && (first.y | 1) == (last.y | 1);
+}
+
+double Overlap(double lo, double hi, double limit) {
+    return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
+}
+
+} // namespace
+
+bool Draws(const Record& r) {
+    return std::holds_alternative<PolygonRecord>(r.body) ||
+           std::holds_alternative<ImageDataRecord>(r.body) ||
+           std::holds_alternative<TextStringRecord>(r.body);
+}
+
+bool TextDrawable(const RenderState& st, const TextStringRecord& ts) {
+    return !ts.text.empty() && st.characterSize.width != 0 && st.characterSize.height != 0;
+}
+
+cairo_matrix_t TextMatrix(const RenderState& st) {
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, st.textPosition.x, st.textPosition.y);
+    cairo_matrix_rotate(&m, st.TextRadians());
+    cairo_matrix_scale(&m, st.characterSize.width / kEm, -st.characterSize.height / kEm);
+    return m;
+}
+
+// A polygon's segments as the device sees them.
+struct Painter::Outline {
+    double rows = 0;    // device rows its edges cross in the picture, and one more each
+    double upright = 0; // of those, the rows of its upright edges
+    double segments = 0;
+    double slanted = 0;                            // segments neither upright nor level
+    double minX = 0, minY = 0, maxX = 0, maxY = 0; // SCODL units
+    double area = 0;                               // device pixels of its box in the picture
+    double spanRows = 1;                           // device rows of its box in the picture
+};
+
+Painter::Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t recordMemory,
+                 bool vector)
+    : cr_(cr), view_(view), glyphs_(glyphs), recordMemory_(recordMemory), vector_(vector) {}
+
+Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
+    Outline o;
+    const size_t n = p.Count();
+    if (n == 0) return o;
+    const double height = view_.height;
+    const Point first = p.At(0);
+    o.minX = o.maxX = first.x;
+    o.minY = o.maxY = first.y;
+    Point prev = first;
+    auto segment = [&](const Point& a, const Point& b) {
+        const double y0 = view_.Y(a.y);
+        const double y1 = view_.Y(b.y);
+        const double lo = std::max(0.0, std::min(y0, y1) - pad);
+        const double hi = std::min(height, std::max(y0, y1) + pad);
+        const double rows = std::max(0.0, hi - lo) + 1;
+        o.rows += rows;
+        if (a.x == b.x) o.upright += rows;
+        if (a.x != b.x && (a.y | 1) != (b.y | 1)) o.slanted += 1;
+        o.segments += 1;
+    };
+    for (size_t i = 1; i < n; ++i) {
+        const Point pt = p.At(i);
+        o.minX = std::min<double>(o.minX, pt.x);
+        o.maxX = std::max<double>(o.maxX, pt.x);
+        o.minY = std::min<double>(o.minY, pt.y);
+        o.maxY = std::max<double>(o.maxY, pt.y);
+        segment(prev, pt);
+        prev = pt;
+    }
+    if (p.filled) segment(prev, first);
+    const double padUnits = pad / view_.scale;
+    const double w = Overlap(view_.X(o.minX - padUnits), view_.X(o.maxX + padUnits), view_.width);
+    const double h = Overlap(view_.Y(o.maxY + padUnits), view_.Y(o.minY - padUnits), height);
+    o.area = w * h;
+    o.spanRows = std::max(1.0, h);
+    return o;
+}
+
+inspect::Cost Painter::VectorCost(double edges) const {
+    return Spend(kVectorRecordWork + kVectorEdgeWork * edges,
+                 kRetainedRecordBytes + kRetainedEdgeBytes * edges);
+}
+
+RecordCost Painter::BoxCost(double deviceRows) const {
+    RecordCost c;
+    c.at[static_cast<int>(Level::Box)] =
+        vector_ ? VectorCost(4)
+                : Spend(kRecordWork + 4 * kBoxEdgeWork +
+                            kBoxRowWork * (2 * std::min<double>(deviceRows, view_.height) + 2),
+                        0);
+    return c;
+}
+
+RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) const {
+    const double onePixel = 1.0;
+    const Outline thin = Measure(p, 0);
+    RecordCost c = BoxCost(thin.spanRows);
+    if (vector_) {
+        // Its edges once, and once more for a stroke on a fill.
+        c.at[0] = VectorCost(thin.segments * (p.filled && st.lineWidth > 0 ? 2 : 1));
+        c.at[1] = VectorCost(thin.segments);
+        return Ordered(c);
+    }
+    // Reduced: an unantialiased hairline, a batch of segments at a time.
+    c.at[1] = Spend(kRecordWork * (1 + std::floor(thin.segments / kHairlineBatch)) +
+                        kHairRowWork * thin.rows + kHairSegmentWork * thin.segments,
+                    0);
+    double work = kRecordWork;
+    double memory = 0;
+    if (p.filled) {
+        const double crowding = 1 + thin.rows / thin.spanRows / kCrowding;
+        if (thin.slanted == 0)
+            work += kBoxEdgeWork * thin.segments + kBoxAreaWork * thin.area;
+        else
+            work += (kEdgeRowWork * (thin.rows - thin.upright) + kUprightRowWork * thin.upright) *
+                        crowding +
+                    kAreaWork * thin.area;
+        memory = kEdgeBytes * thin.segments;
+    }
+    const double width = st.lineWidth * view_.scale;
+    if (!p.filled || st.lineWidth > 0) {
+        // The stroker makes four edges a segment, crossing its rows and
+        // its width, and a fan of edges for every round join and end.
+        const double w = std::max(width, onePixel);
+        const Outline wide = Measure(p, w / 2);
+        const double across = std::min<double>(w, view_.height);
+        const double rows = 2 * wide.rows + 2 * wide.segments * across;
+        const double fan = st.RoundEnds()
+                               ? std::max(2.0, std::numbers::pi * std::sqrt(w / 4 / kTolerance) / 2)
+                               : 2.0;
+        const double edges = wide.segments * (4 + fan);
+        const double crowding = 1 + rows / wide.spanRows / kCrowding;
+        work += kEdgeRowWork * rows * crowding + kStrokeEdgeWork * edges + kAreaWork * wide.area;
+        memory = std::max(memory, kEdgeBytes * edges);
+    }
+    c.at[0] = Spend(work, 0);
+    if (memory > static_cast<double>(recordMemory_)) c.least = Level::Reduced;
+    return Ordered(c);
+}
+
+uint64_t Painter::ImageCap() const {
+    return std::max<uint64_t>(4096, std::min<uint64_t>(MaxImagePixels, recordMemory_ / 4));
+}
+
+RecordCost Painter::ImageCost(const ImageDataRecord& img, const RenderState& st) const {
+    if (!ImageDrawable(img, st)) return {};
+    const ImageRectangleRecord& rect = st.imageRectangle;
+    const Sampling s = SampleImage(img, rect, view_, ImageCap());
+    const double x0 = view_.X(std::min(rect.left, rect.right));
+    const double x1 = view_.X(std::max(rect.left, rect.right));
+    const double y0 = view_.Y(std::max(rect.top, rect.bottom));
+    const double y1 = view_.Y(std::min(rect.top, rect.bottom));
+    const double rows = Overlap(y0, y1, view_.height);
+    const double area = Overlap(x0, x1, view_.width) * rows;
+    const double cells = static_cast<double>(s.cols) * static_cast<double>(s.rows);
+    const double cell = std::min(std::fabs(s.cellW), std::fabs(s.cellH)) * view_.scale;
+    RecordCost c = BoxCost(rows);
+    c.at[1] = c.at[2];
+    c.at[0] = Spend(kRecordWork + kPixelWork * cells +
+                        (cell >= 1.0 ? kScaledPixelWork : kFilteredPixelWork) * area,
+                    0);
+    if (vector_) {
+        c.at[0] = VectorCost(4);
+        c.at[0].work += Units(kPixelWork * cells);
+        c.at[0].retained += Units(4 * cells);
+    }
+    return Ordered(c);
+}
+
+const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) {
+    if (r.offset == laidOffset_) return layout_;
+    laidOffset_ = r.offset;
+    const auto& ts = std::get<TextStringRecord>(r.body);
+    glyphs_.Layout(Latin1AsUtf8(ts.text, MaxTextBytes), laid_, boxes_);
+    layout_.extent = glyphs_.Extent(laid_);
+    // From the text's frame to device pixels.
+    cairo_matrix_t device;
+    const cairo_matrix_t text = TextMatrix(st);
+    const cairo_matrix_t view = view_.Matrix();
+    cairo_matrix_multiply(&device, &text, &view);
+    layout_.emX = kEm * std::hypot(device.xx, device.yx);
+    layout_.emY = kEm * std::hypot(device.xy, device.yy);
+    // Only the glyphs whose box reaches into the picture are drawn.
+    visible_.clear();
+    for (size_t i = 0; i < laid_.size(); ++i) {
+        const TextBox& b = boxes_[i];
+        double lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
+        for (double x : {b.x0, b.x1}) {
+            for (double y : {b.y0, b.y1}) {
+                double dx = x;
+                double dy = y;
+                cairo_matrix_transform_point(&device, &dx, &dy);
+                lowX = std::min(lowX, dx);
+                highX = std::max(highX, dx);
+                lowY = std::min(lowY, dy);
+                highY = std::max(highY, dy);
+            }
+        }
+        if (highX >= 0 && lowX <= view_.width && highY >= 0 && lowY <= view_.height)
+            visible_.push_back(laid_[i]);
+    }
+    return layout_;
+}
+
+RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
+    if (!TextDrawable(st, std::get<TextStringRecord>(r.body))) return {};
+    const TextLayout& t = Lay(r, st);
+    // The box of the whole text: a rectangle turned with the text.
+    const double across = std::hypot(t.extent.x1 - t.extent.x0, t.extent.y1 - t.extent.y0) *
+                          std::max(t.emX, t.emY) / kEm;
+    RecordCost c = BoxCost(across);
+    c.at[1] = c.at[2];
+    const double glyphs = static_cast<double>(visible_.size());
+    const double rows = std::min<double>(t.emY, view_.height);
+    const double area = std::min<double>(t.emX, view_.width) * rows;
+    const bool outlines = std::max(t.emX, t.emY) > kLargestCachedGlyph;
+    const double each = outlines ? kOutlineRowWork * rows + kAreaWork * area + kGlyphWork
+                                 : kGlyphPixelWork * area + kGlyphWork;
+    c.at[0] = vector_ ? Spend(kVectorRecordWork + kGlyphWork * glyphs,
+                              kRetainedRecordBytes + kRetainedGlyphBytes * glyphs)
+                      : Spend(kRecordWork + glyphs * each, 0);
+    return Ordered(c);
+}
+
+RecordCost Painter::Cost(const Record& r, const RenderState& st) {
+    if (const auto* p = std::get_if<PolygonRecord>(&r.body)) return PolygonCost(*p, st);
+    if (const auto* img = std::get_if<ImageDataRecord>(&r.body)) return ImageCost(*img, st);
+    if (std::holds_alternative<TextStringRecord>(r.body)) return TextCost(r, st);
+    return {};
+}
+
+void Painter::Draw(const Record& r, const RenderState& st, Level level) {
+    if (level == Level::Skip) return;
+    if (const auto* p = std::get_if<PolygonRecord>(&r.body)) {
+        const Rgb colour = st.Colour(p->filled ? p->fill : p->outline);
+        if (level == Level::Full)
+            Polygon(*p, st);
+        else if (level == Level::Reduced)
+            HairlineOutline(*p, colour);
+        else
+            PolygonBox(*p, colour);
+    } else if (const auto* img = std::get_if<ImageDataRecord>(&r.body)) {
+        if (!ImageDrawable(*img, st)) return;
+        if (level == Level::Full)
+            Image(*img, st);
+        else
+            ImageRectangle(*img, st);
+    } else if (const auto* ts = std::get_if<TextStringRecord>(&r.body)) {
+        if (!TextDrawable(st, *ts)) return;
+        if (level == Level::Full)
+            Text(r, st);
+        else
+            TextBoxOutline(r, st);
+    }
+}
+
+void Painter::Polygon(const PolygonRecord& p, const RenderState& st) {
+    if (p.Count() == 0) return;
+    cairo_new_path(cr_);
+    const Point first = p.At(0);
+    cairo_move_to(cr_, first.x, first.y);
+    const bool closes = p.filled || ReturnsToStart(p);
+    // A closed outline ends where it began: its last point gives way to
+    // the closing join.
+    const size_t end = !p.filled && closes ? p.Count() - 1 : p.Count();
+    for (size_t i = 1; i < end; ++i) {
+        const Point pt = p.At(i);
+        cairo_line_to(cr_, pt.x, pt.y);
+    }
+    if (closes) cairo_close_path(cr_);
+    auto stroke = [&](double width) {
+        cairo_set_line_width(cr_, width);
+        cairo_set_line_cap(cr_, st.RoundEnds() ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, st.RoundEnds() ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+        cairo_stroke(cr_);
+    };
+    if (p.filled) {
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        SetSource(cr_, st.Colour(p.fill));
+        if (st.lineWidth <= 0) {
+            cairo_fill(cr_);
+            return;
+        }
+        cairo_fill_preserve(cr_);
+        SetSource(cr_, st.Colour(p.outline));
+        stroke(st.lineWidth);
+        return;
+    }
+    SetSource(cr_, st.Colour(p.outline));
+    stroke(std::max<double>(st.lineWidth, 1.0 / view_.scale));
+}
+
+// One device pixel wide, unantialiased, with no joins that reach out.
+void Painter::StrokeHairline(Rgb colour) {
+    cairo_save(cr_);
+    SetSource(cr_, colour);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr_, 1.0 / view_.scale);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void Painter::HairlineOutline(const PolygonRecord& p, Rgb colour) {
+    const size_t n = p.Count();
+    if (n == 0) return;
+    cairo_new_path(cr_);
+    Point at = p.At(0);
+    cairo_move_to(cr_, at.x, at.y);
+    for (size_t i = 1; i <= n; ++i) {
+        if (i == n && !p.filled) break;
+        at = p.At(i % n);
+        cairo_line_to(cr_, at.x, at.y);
+        if (i % kHairlineBatch == 0) {
+            StrokeHairline(colour);
+            cairo_move_to(cr_, at.x, at.y);
+        }
+    }
+    StrokeHairline(colour);
+}
+
+void Painter::PolygonBox(const PolygonRecord& p, Rgb colour) {
+    const Outline o = Measure(p, 0);
+    BoxOutline(o.minX, o.minY, o.maxX, o.maxY, colour);
+}
+
+// A box's outline one device pixel wide, as four strips on the device grid:
+// boxes on the grid are what cairo fills fastest.
+void Painter::BoxOutline(double x0, double y0, double x1, double y1, Rgb colour) {
+    // Beyond the picture's edge by a pixel is as good as any farther.
+    const auto clampX = [&](double x) { return std::clamp(x, -1.0, view_.width + 1.0); };
+    const auto clampY = [&](double y) { return std::clamp(y, -1.0, view_.height + 1.0); };
+    const double left = std::floor(clampX(view_.X(std::min(x0, x1))));
+    const double right = std::floor(clampX(view_.X(std::max(x0, x1))));
+    const double top = std::floor(clampY(view_.Y(std::max(y0, y1))));
+    const double bottom = std::floor(clampY(view_.Y(std::min(y0, y1))));
+    const double w = right - left + 1;
+    const double h = bottom - top + 1;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    SetSource(cr_, colour);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, left, top, w, 1);
+    cairo_rectangle(cr_, left, bottom, w, 1);
+    cairo_rectangle(cr_, left, top, 1, h);
+    cairo_rectangle(cr_, right, top, 1, h);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+// The image's rows, sampled down to at most the pixels it may take, on an
+// image surface in colour table colours; pixels that a short row lacks stay
+// transparent.
+void Painter::Image(const ImageDataRecord& img, const RenderState& st) {
+    const ImageRectangleRecord& rect = st.imageRectangle;
+    const Sampling s = SampleImage(img, rect, view_, ImageCap());
+    Surface pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.cols),
+                                              static_cast<int>(s.rows)));
+    if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) {
+        // Too large for this machine after all: its rectangle stands in.
+        ImageRectangle(img, st);
+        return;
+    }
+    cairo_surface_flush(pixels.get());
+    unsigned char* data = cairo_image_surface_get_data(pixels.get());
+    const int stride = cairo_image_surface_get_stride(pixels.get());
+    uint32_t argb[256];
+    for (int i = 0; i < 256; ++i) {
+        const Rgb c = st.Colour(static_cast<uint8_t>(i));
+        argb[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+    }
+    PixelStream stream(img.stream);
+    uint64_t row = 0;
+    uint64_t col = 0;
+    uint8_t count = 0;
+    uint8_t index = 0;
+    for (;;) {
+        const PixelStream::Item item = stream.Next(count, index);
+        if (item == PixelStream::Item::ImageEnd) break;
+        if (item == PixelStream::Item::RowEnd) {
+            ++row;
+            col = 0;
+            continue;
+        }
+        const uint64_t end = col + count;
+        if (row % s.sy == 0) {
+            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row / s.sy) *
+                                                                static_cast<size_t>(stride));
+            for (uint64_t c = CeilDiv(col, s.sx) * s.sx; c < end; c += s.sx)
+                line[c / s.sx] = argb[index];
+        }
+        col = end;
+    }
+    cairo_surface_mark_dirty(pixels.get());
+
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.left, rect.top);
+    cairo_scale(cr_, s.cellW, s.cellH);
+    cairo_set_source_surface(cr_, pixels.get(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr_);
+    // Sharp pixels when enlarged; a speck smaller than a device pixel is
+    // not worth a filter kernel for the factor it shrinks by.
+    const double cell = std::min(std::fabs(s.cellW), std::fabs(s.cellH)) * view_.scale;
+    cairo_pattern_set_filter(pattern, cell >= 1.0    ? CAIRO_FILTER_NEAREST
+                                      : cell >= 0.25 ? CAIRO_FILTER_GOOD
+                                                     : CAIRO_FILTER_FAST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, 0, 0, static_cast<double>(img.width) / static_cast<double>(s.sx),
+                    static_cast<double>(img.rows) / static_cast<double>(s.sy));
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+// The image's rectangle in the colour of its first pixel.
+void Painter::ImageRectangle(const ImageDataRecord& img, const RenderState& st) {
+    const ImageRectangleRecord& rect = st.imageRectangle;
+    PixelStream stream(img.stream);
+    uint8_t count = 0;
+    uint8_t index = 0;
+    PixelStream::Item item;
+    while ((item = stream.Next(count, index)) == PixelStream::Item::RowEnd) {}
+    BoxOutline(rect.left, rect.bottom, rect.right, rect.top,
+               st.Colour(item == PixelStream::Item::Run ? index : 0));
+}
+
+void Painter::Text(const Record& r, const RenderState& st) {
+    const TextLayout& t = Lay(r, st);
+    if (visible_.empty()) return;
+    const cairo_matrix_t frame = TextMatrix(st);
+    cairo_save(cr_);
+    cairo_transform(cr_, &frame);
+    SetSource(cr_, st.Colour(st.fill));
+    const int count = static_cast<int>(visible_.size());
+    if (std::max(t.emX, t.emY) > kLargestCachedGlyph) {
+        cairo_new_path(cr_);
+        glyphs_.AppendOutlines(cr_, visible_.data(), count);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr_);
+    } else {
+        SelectTextFace(cr_);
+        cairo_set_font_size(cr_, kEm);
+        cairo_show_glyphs(cr_, visible_.data(), count);
+    }
+    cairo_restore(cr_);
+}
+
+void Painter::TextBoxOutline(const Record& r, const RenderState& st) {
+    const TextLayout& t = Lay(r, st);
+    const cairo_matrix_t frame = TextMatrix(st);
+    cairo_new_path(cr_);
+    cairo_save(cr_);
+    cairo_transform(cr_, &frame);
+    cairo_rectangle(cr_, t.extent.x0, t.extent.y0, t.extent.x1 - t.extent.x0,
+                    t.extent.y1 - t.extent.y0);
+    cairo_restore(cr_);
+    StrokeHairline(st.Colour(st.fill));
+}
+
+} // namespace scodl::inspect

@@ -1,0 +1,95 @@
+// Draws one record of the preview at a level of detail, and tells before it
+// draws what each level would cost.
+#pragma once
+
+#include <cairo.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "budget.h"
+#include "glyphs.h"
+#include "reader.h"
+#include "render_state.h"
+
+namespace scodl::inspect {
+
+// Which part of the SCODL plane the output shows.
+struct View {
+    int width = 0;
+    int height = 0;
+    double scale = 1.0; // device pixels per SCODL unit
+    double left = 0.0;  // SCODL x at the device's left edge
+    double top = 0.0;   // SCODL y at the device's top edge
+
+    double X(double x) const { return (x - left) * scale; }
+    double Y(double y) const { return (top - y) * scale; }
+    // From SCODL units to device pixels.
+    cairo_matrix_t Matrix() const {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, scale, 0, 0, -scale, -left * scale, top * scale);
+        return m;
+    }
+};
+
+// Whether the record draws anything: a polygon, an image or a text.
+bool Draws(const Record& r);
+// Whether the text string has glyphs to draw with the current size.
+bool TextDrawable(const RenderState& st, const TextStringRecord& ts);
+// A text's frame: kEm units from its position, along its angle, y down
+// through the glyphs, scaled to its character size; to SCODL units.
+cairo_matrix_t TextMatrix(const RenderState& st);
+
+class Painter {
+  public:
+    // recordMemory: the bytes that drawing one record may take; vector: the
+    // picture keeps everything drawn until it is written.
+    Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t recordMemory, bool vector);
+
+    // A drawing record's cost at each level, with the state the records
+    // before it left.
+    RecordCost Cost(const Record& r, const RenderState& st);
+    void Draw(const Record& r, const RenderState& st, Level level);
+
+  private:
+    struct Outline;
+    struct TextLayout {
+        TextBox extent; // of the whole text, kEm units
+        double emX = 0; // device pixels of an em along the baseline
+        double emY = 0; // and across it
+    };
+
+    Outline Measure(const PolygonRecord& p, double pad) const;
+    inspect::Cost VectorCost(double edges) const;
+    RecordCost BoxCost(double deviceRows) const;
+    RecordCost PolygonCost(const PolygonRecord& p, const RenderState& st) const;
+    RecordCost ImageCost(const ImageDataRecord& img, const RenderState& st) const;
+    RecordCost TextCost(const Record& r, const RenderState& st);
+    uint64_t ImageCap() const;
+    const TextLayout& Lay(const Record& r, const RenderState& st);
+
+    void Polygon(const PolygonRecord& p, const RenderState& st);
+    void HairlineOutline(const PolygonRecord& p, Rgb colour);
+    void PolygonBox(const PolygonRecord& p, Rgb colour);
+    void Image(const ImageDataRecord& img, const RenderState& st);
+    void ImageRectangle(const ImageDataRecord& img, const RenderState& st);
+    void Text(const Record& r, const RenderState& st);
+    void TextBoxOutline(const Record& r, const RenderState& st);
+    void StrokeHairline(Rgb colour);
+    void BoxOutline(double x0, double y0, double x1, double y1, Rgb colour);
+
+    cairo_t* cr_;
+    View view_;
+    GlyphSource& glyphs_;
+    uint64_t recordMemory_;
+    bool vector_;
+    // The last text laid out, for its cost and then its drawing.
+    size_t laidOffset_ = SIZE_MAX;
+    std::vector<cairo_glyph_t> laid_;
+    std::vector<TextBox> boxes_;
+    std::vector<cairo_glyph_t> visible_;
+    TextLayout layout_;
+};
+
+} // namespace scodl::inspect
