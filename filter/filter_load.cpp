@@ -72,9 +72,9 @@ Status FilterInitialize(FilterLoad& f, const HostLink& host) {
     f.host = host;
     if (!f.host.Stored()) return 1;
     uint8_t byteAnswer = 0;
-    f.host.Call(RequestAskByte, &byteAnswer);
+    f.host.Call(SCODL_REQUEST_ASK_BYTE, &byteAnswer);
     uint16_t wordAnswer = 1;
-    f.host.Call(RequestAskWord, &wordAnswer);
+    f.host.Call(SCODL_REQUEST_ASK_WORD, &wordAnswer);
     return 1;
 }
 

@@ -46,10 +46,6 @@ inline FilterLoad& LoadOf(Library& lib) {
     return LibraryAccess::Load(lib);
 }
 
-constexpr uint16_t RequestAskByte = 3;
-constexpr uint16_t RequestAskWord = 16;
-constexpr uint16_t RequestProgress = 0x2000;
-
 [[nodiscard]] Status FilterInformation(FilterLoad& f, uint16_t code, void* buffer);
 [[nodiscard]] Status FilterInitialize(FilterLoad& f, const HostLink& host);
 [[nodiscard]] Status FilterProcess(FilterLoad& f, int input_fd, int output_fd);

@@ -1,5 +1,6 @@
 // The record stream: every record leaves the writer through WriteRecord.
 #include "../filter/messages.h"
+#include "../filter/string_table.h"
 #include "writer.h"
 
 namespace scodl {
@@ -41,7 +42,7 @@ Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16
     const int32_t total = Wrap32(int64_t{length} + int64_t{extraLength});
     if (total < 0) {
         w.report.Fail(Outcome::RecordTooLarge);
-        ShowFilterError(*w.platform, 104);
+        ShowFilterError(*w.platform, IDS_RECORD_TOO_LARGE);
         return 0;
     }
     if (total == 0) return 1;

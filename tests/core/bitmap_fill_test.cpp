@@ -27,7 +27,7 @@ struct BlockWatch {
 
     static uint16_t Proc(void* ctx, uint16_t request, void*) {
         auto* w = static_cast<BlockWatch*>(ctx);
-        if (request != RequestProgress) return 1;
+        if (request != SCODL_REQUEST_PROGRESS) return 1;
         w->live.push_back(LoadOf(*w->lib).platform.memory.LiveBlocks());
         return w->live.size() <= w->answers.size() ? w->answers[w->live.size() - 1] : 1;
     }

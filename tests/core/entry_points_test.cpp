@@ -99,8 +99,8 @@ struct QuestionHost {
     static uint16_t Proc(void* ctx, uint16_t request, void* item) {
         auto* h = static_cast<QuestionHost*>(ctx);
         h->requests.push_back(request);
-        if (request == RequestAskByte) h->data.push_back(*static_cast<uint8_t*>(item));
-        if (request == RequestAskWord) h->data.push_back(*static_cast<uint16_t*>(item));
+        if (request == SCODL_REQUEST_ASK_BYTE) h->data.push_back(*static_cast<uint8_t*>(item));
+        if (request == SCODL_REQUEST_ASK_WORD) h->data.push_back(*static_cast<uint16_t*>(item));
         return h->answer;
     }
 };

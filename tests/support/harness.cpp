@@ -13,12 +13,12 @@ namespace scodl::test {
 uint16_t RecordingHost::Proc(void* ctx, uint16_t request, void* data) {
     auto* h = static_cast<RecordingHost*>(ctx);
     h->requests.push_back(request);
-    if (request == RequestProgress) {
+    if (request == SCODL_REQUEST_PROGRESS) {
         h->progress.push_back(*static_cast<uint16_t*>(data));
         if (h->progress.size() <= h->answers.size()) return h->answers[h->progress.size() - 1];
         return 1;
     }
-    if (request == RequestAskWord) return h->wordAnswer;
+    if (request == SCODL_REQUEST_ASK_WORD) return h->wordAnswer;
     return 1;
 }
 
