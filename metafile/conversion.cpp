@@ -1,7 +1,5 @@
 #include "conversion.h"
 
-#include <cstring>
-
 #include "../include/scodl/filter.h"
 #include "hexdata.h"
 #include "lexer.h"

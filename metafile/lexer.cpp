@@ -29,9 +29,6 @@ bool IsWhitespace(int c) {
 bool IsNumberChar(int c) {
     return Number(c);
 }
-bool IsHexDigit(int c) {
-    return detail::Hex(c);
-}
 
 int16_t LookUpCommand(const char* word, int length) {
     // Words are equal only when their packed bytes are: no word of the

@@ -57,10 +57,9 @@ enum Command : int16_t {
 // The command word with this number, or null.
 const char* CommandWord(int index);
 
-// Character classes; the byte 0 belongs to each of the three sets.
+// Character classes of the metafile; the byte 0 belongs to both.
 bool IsWhitespace(int c);
 bool IsNumberChar(int c);
-bool IsHexDigit(int c);
 
 int16_t NextCommand(InputStream& in);
 [[nodiscard]] Status ReadInt(InputStream& in, int16_t* value);

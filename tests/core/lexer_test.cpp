@@ -65,11 +65,9 @@ TEST(NextCommand, FormFeedAndVerticalTabAreOrdinaryCharacters) {
     EXPECT_EQ(AllCodes("\v@xO @xF"), (std::vector<int16_t>{3, EndOfInput}));
 }
 
+// An open brace gives 123, a close brace 41 (not its character code 125).
 TEST(NextCommand, BracesConsumeNothingAfterThemselves) {
-    EXPECT_EQ(AllCodes("{@xO }@xF {}"), (std::vector<int16_t>{OpenBrace, 6, CloseBrace, 3,
-                                                              OpenBrace, CloseBrace, EndOfInput}));
-    EXPECT_EQ(OpenBrace, 123);
-    EXPECT_EQ(CloseBrace, 41);
+    EXPECT_EQ(AllCodes("{@xO }@xF {}"), (std::vector<int16_t>{123, 6, 41, 3, 123, 41, EndOfInput}));
 }
 
 TEST(NextCommand, AWordEndedByTheInputIsStillLookedUp) {

@@ -168,7 +168,6 @@ TEST(PolygonRecords, AnUnpaintedPathIsDroppedAtTheEnd) {
 
 TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
     Library lib;
-    RecordingSink sink;
     LoadOf(lib).platform.memory.FailAllocation(1);
     Conversion c = Convert(lib, kScale2 + "@m 0 0 @l 5 5 @p @uF 0 0 0 0\n");
     EXPECT_EQ(c.result, 0);

@@ -71,7 +71,7 @@ Conversion ConvertFresh(const std::string& metafile);
 // The whole contents of a file; empty when it can't be read.
 std::string ReadFileBytes(const std::string& path);
 
-// The bytes of a header-only metafile's output on a fresh load (779 bytes).
+// A string of the given byte values, for expected records.
 std::string Bytes(std::initializer_list<int> values);
 
 // The initial colour table record (770 bytes).
