@@ -204,7 +204,7 @@ Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
 }
 
 Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
-    r.InputLength = InputStream::FileLength(fd);
+    r.inputLength = InputStream::FileLength(fd);
     if (!r.in.Open(fd)) {
         w.report.Fail(Outcome::InputNotReadable);
         return 0;
@@ -231,7 +231,7 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
             return 0;
         }
         if (progress.report != nullptr) {
-            uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.InputLength);
+            uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.inputLength);
             if (progress.report(progress.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
                 w.report.outcome = Outcome::Stopped;
                 break;

@@ -37,7 +37,7 @@ struct PercentSpan {
 
 struct MetafileReader {
     InputStream in;
-    int64_t InputLength = -1;      // -1: the input has no length (a pipe)
+    int64_t inputLength = -1;      // -1: the input has no length (a pipe)
     GlobalHandle PatternBlock = 0; // the pattern of the last bitmap fill
     PercentSpan progress;
 };

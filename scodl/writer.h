@@ -20,7 +20,7 @@ constexpr int RecordScratchBytes = 9;
 
 struct RecordStream {
     OutputStream stream;
-    int64_t ColourTablePos = 0;
+    int64_t colourTablePos = 0;
     uint8_t RecordScratch[RecordScratchBytes] = {};
     // The write error of this conversion has been shown; later failures of
     // the same stream show no further box.

@@ -90,7 +90,7 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     const uint8_t g = Component(m, k);
     const uint8_t b = Component(y, k);
     const SearchKernel kernel = BestSearchKernel();
-    if (t.HighestFree == 0) {
+    if (t.highestFree == 0) {
         // Entries 1 to 254 are all used: the nearest entry is the answer,
         // and when the colour is there, the first entry that holds it is
         // the lowest one at the distance 0.
@@ -104,16 +104,16 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
         return static_cast<uint16_t>(exact);
     }
     // A new colour takes the highest free entry; entry 0 is never taken.
-    for (int i = t.HighestFree; i >= 1; --i) {
+    for (int i = t.highestFree; i >= 1; --i) {
         if (t.used[i] != 0) continue;
         t.planes[i] = r;
         t.planes[ColourEntries + i] = g;
         t.planes[2 * ColourEntries + i] = b;
         t.used[i] = 1;
-        t.HighestFree = static_cast<int16_t>(i - 1);
+        t.highestFree = static_cast<int16_t>(i - 1);
         return static_cast<uint16_t>(i);
     }
-    t.HighestFree = 0;
+    t.highestFree = 0;
     // The table is full: the nearest entry, the lowest among equals.
     const int best = NearestEntry(kernel, t, r, g, b);
     t.used[best] = 1;
@@ -129,8 +129,8 @@ Status WriteColourTable(ScodlWriter& w, uint16_t first) {
             ShowFileError(*w.platform, FileErrorWriting, "scodllut");
             return 0;
         }
-        w.out.ColourTablePos = at;
-    } else if (!s.Seek(w.out.ColourTablePos)) {
+        w.out.colourTablePos = at;
+    } else if (!s.Seek(w.out.colourTablePos)) {
         // A write-out that fails on the way is the SCODL file's write error.
         if (s.Failed())
             ReportWriteError(w);

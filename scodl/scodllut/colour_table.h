@@ -20,7 +20,7 @@ struct ColourTable {
     uint16_t used[SearchableEntries];
     // Every entry above this one is used: the search for a free entry starts
     // here. Used flags never go back to 0, so it only ever comes down.
-    int16_t HighestFree = SearchableEntries - 1;
+    int16_t highestFree = SearchableEntries - 1;
 
     uint8_t Red(int i) const { return planes[i]; }
     uint8_t Green(int i) const { return planes[ColourEntries + i]; }
