@@ -1,3 +1,4 @@
+// One load of the filter: FILTERINFORMATION, FILTERINITIALIZE and FILTERPROCESS on its state.
 #include "filter_load.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The C++ API: a Library is one load, and tells how its last conversion ended.
 #include <cstring>
 
 #include "filter_load.h"

@@ -1,3 +1,4 @@
+// The filter's three message boxes, their texts from the string table.
 #include "messages.h"
 
 #include <cstdio>

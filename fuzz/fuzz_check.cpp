@@ -1,3 +1,4 @@
+// The check that every finished conversion of a fuzz target is a well-formed file.
 #include "fuzz_check.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The preview's work and memory budget: what each record may cost at each level of detail.
 #include "budget.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The listing of a SCODL file, as text lines or JSON Lines.
 #include "dump.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The bytes of a SCODL file: a regular file mapped, a stream copied to a scratch file.
 #include "file_bytes.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Glyphs too large for a glyph cache, filled as outlines.
 #include "glyphs.h"
 
 #include <algorithm>

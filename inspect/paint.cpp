@@ -1,3 +1,4 @@
+// The painter of the preview: each record drawn at the level of detail its budget allows.
 #include "paint.h"
 
 #include <algorithm>

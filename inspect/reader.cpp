@@ -1,3 +1,4 @@
+// The SCODL reader: one typed record at a time, up to the first fault.
 #include "reader.h"
 
 #include <cmath>

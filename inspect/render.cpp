@@ -1,3 +1,4 @@
+// The preview: the view, the budget spent over the records, the picture written to a stream.
 #include "render.h"
 
 #include <algorithm>

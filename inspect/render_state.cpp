@@ -1,3 +1,4 @@
+// What the records read so far imply for the next drawing record.
 #include "render_state.h"
 
 #include <algorithm>

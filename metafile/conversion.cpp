@@ -1,3 +1,4 @@
+// The conversion loop: the header, then one command at a time, with a progress report after each.
 #include "conversion.h"
 
 #include "../include/scodl/filter.h"

@@ -1,3 +1,4 @@
+// Hex data blocks, plain or packed, decoded into the caller's buffer.
 #include "hexdata.h"
 
 #include <cstring>

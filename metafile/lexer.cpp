@@ -1,3 +1,4 @@
+// The lexer: command words, skipped tokens, integers and quoted strings.
 #include "lexer.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The buffered input and output streams on a host's file handle.
 #include "streams.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Fill and outline attributes and the line attributes and colour pair records.
 #include "attributes.h"
 
 #include "writer.h"

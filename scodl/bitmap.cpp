@@ -1,3 +1,4 @@
+// 8-bit images as the image rectangle and image data records, rows run-length coded.
 #include "bitmap.h"
 
 #include "../filter/messages.h"

@@ -1,3 +1,4 @@
+// The path builder: moves, lines, curves, closes and rectangles, painted as polygon records.
 #include "path.h"
 
 #include "../filter/messages.h"

@@ -1,3 +1,4 @@
+// ScaleFactor and the scaled, clamped and flagged coordinates of polygon records.
 #include "scaling.h"
 
 #include <cstring>

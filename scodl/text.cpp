@@ -1,3 +1,4 @@
+// The five records of each text command.
 #include "text.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The tool's stderr: message lines and the progress line on a terminal.
 #include "console.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// "scodl convert": the options, the plan of jobs, and running them one at a time or in parallel.
 #include "convert.h"
 
 #include <algorithm>
@@ -37,12 +38,6 @@ struct Plan {
 int Usage(const std::string& message) {
     std::fprintf(stderr, "scodl: %s\n", message.c_str());
     return ExitUsage;
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // The checks of the options alone; 0 when they go together.

@@ -1,3 +1,4 @@
+// One conversion of "scodl convert", and what it tells of its input.
 #include "convert_job.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The tool's file helpers: whole writes, scratch files, the standard descriptors, sizes.
 #include "file_io.h"
 
 #include <cerrno>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +72,12 @@ StandardDescriptors OpenStandardDescriptors() {
 
 const StandardDescriptors& StartedWith() {
     return g_started;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 std::string SizeText(uint64_t bytes) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace scodl::tool {
 
@@ -36,6 +37,9 @@ struct StandardDescriptors {
 StandardDescriptors OpenStandardDescriptors();
 // What OpenStandardDescriptors found.
 const StandardDescriptors& StartedWith();
+
+// The mode of a new file under the process's umask (0666 less the mask).
+mode_t NewFileMode();
 
 // "1.5 GiB", "700 MiB", "12 KiB", "80 bytes".
 std::string SizeText(uint64_t bytes);

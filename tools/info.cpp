@@ -1,3 +1,4 @@
+// "scodl info": every answer of FILTERINFORMATION.
 #include "info.h"
 
 #include <cerrno>
@@ -6,8 +7,10 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "exit_status.h"
 #include "file_io.h"
 #include "scodl/library.hpp"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -49,13 +52,9 @@ int PrintInfo() {
         }
         text += line;
     }
-    // The tool started without a standard output has /dev/null there.
-    if (StartedWith().outputClosed)
-        errno = EBADF;
-    else if (WriteAll(STDOUT_FILENO, text.data(), text.size()))
-        return 0;
-    std::fprintf(stderr, "scodl: cannot write 'standard output': %s\n", std::strerror(errno));
-    return 1;
+    if (int error = 0; !StandardOutputOpen(error)) return CannotWriteStandardOutput(error);
+    if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) return CannotWriteStandardOutput(errno);
+    return ExitConverted;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// The metafile a conversion reads; streams copied to a scratch file.
 #include "input_file.h"
 
 #include <cerrno>

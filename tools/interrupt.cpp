@@ -1,3 +1,4 @@
+// SIGINT and SIGTERM noted, SIGPIPE ignored, and workers woken from blocking calls.
 #include "interrupt.h"
 
 #include <csignal>

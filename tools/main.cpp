@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "convert.h"
+#include "dump_command.h"
 #include "file_io.h"
 #include "info.h"
-#include "inspect_commands.h"
+#include "render_command.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     ConvertOptions convert;
     AddConvertCommand(app, convert, &exitCode);
     AddInfoCommand(app, &exitCode);
-    AddInspectCommands(app, &exitCode);
+    AddDumpCommand(app, &exitCode);
+    AddRenderCommand(app, &exitCode);
 
     if (argc > 1 && argv[1][0] != '-' && Subcommand(app, argv[1]) == nullptr) {
         std::fprintf(stderr,

@@ -1,3 +1,4 @@
+// Where a conversion's bytes go: a temporary file renamed into place, a device, a copy.
 #include "output_target.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The colour table: its initial contents, FindColour and the colour table record.
 #include "colour_table.h"
 
 #include "../../filter/messages.h"

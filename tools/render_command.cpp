@@ -1,4 +1,5 @@
-#include "inspect_commands.h"
+// "scodl render": the preview of a SCODL file or of a metafile's conversion.
+#include "render_command.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,129 +8,26 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+#include "exit_status.h"
 #include "file_io.h"
-#include "inspect/dump.h"
 #include "inspect/file_bytes.h"
 #include "inspect/render.h"
 #include "interrupt.h"
 #include "metafile/lexer.h"
 #include "output_target.h"
 #include "scodl/library.hpp"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-int Fail(const std::string& message, int status) {
-    std::fprintf(stderr, "scodl: %s\n", message.c_str());
-    return status;
-}
-
-std::string Shown(const std::string& name) {
-    return name == "-" ? "standard input" : name;
-}
-
-std::string CannotOpen(const std::string& name, const std::string& reason) {
-    return name == "-" ? "cannot read standard input: " + reason
-                       : "cannot open '" + name + "': " + reason;
-}
-
-// Standard output with checked writes: the first failure is kept with its
-// reason, and fails the stream.
-class CheckedOutput : public std::streambuf {
-  public:
-    explicit CheckedOutput(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
-    int error() const { return error_; }
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (!Drain()) return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return Drain() ? 0 : -1; }
-
-  private:
-    bool Drain() {
-        const size_t n = static_cast<size_t>(pptr() - pbase());
-        setp(buf_, buf_ + sizeof buf_);
-        if (error_ != 0) return false;
-        if (n == 0 || WriteAll(fd_, buf_, n)) return true;
-        error_ = errno != 0 ? errno : EIO;
-        return false;
-    }
-
-    int fd_;
-    int error_ = 0;
-    char buf_[1 << 16];
-};
-
-int CannotWriteStandardOutput(int error) {
-    return Fail("cannot write 'standard output': " + std::string(std::strerror(error)), kFailed);
-}
-
-// A standard output that the tool was started without takes nothing, though
-// /dev/null now stands in for it.
-bool StandardOutputOpen(int& error) {
-    if (StartedWith().outputClosed) {
-        error = EBADF;
-        return false;
-    }
-    if (::fcntl(STDOUT_FILENO, F_GETFL) >= 0) return true;
-    error = errno;
-    return false;
-}
-
 bool StopRequested() {
     return Interrupted() != 0;
-}
-
-struct DumpArgs {
-    std::vector<std::string> files;
-    inspect::DumpOptions options;
-};
-
-int RunDump(const DumpArgs& a) {
-    if (a.files.size() > 1 && !a.options.check)
-        return Fail("dump lists one file; --check checks several", kUsage);
-    if (std::count(a.files.begin(), a.files.end(), "-") > 1)
-        return Fail("standard input can be read only once", kUsage);
-    if (int error = 0; !StandardOutputOpen(error)) return CannotWriteStandardOutput(error);
-    CheckedOutput buffer(STDOUT_FILENO);
-    std::ostream out(&buffer);
-    inspect::OpenOptions open;
-    open.makeScratch = &MakeScratchFile;
-    open.writeAll = &WriteAll;
-    int worst = kOk;
-    for (const std::string& name : a.files) {
-        inspect::FileBytes file;
-        std::string reason;
-        if (!file.Open(name, open, reason)) {
-            worst = std::max(worst, Fail(CannotOpen(name, reason), kUsage));
-            continue;
-        }
-        const inspect::Problem p = inspect::DumpRecords(file.bytes(), a.options, out, &file);
-        out.flush();
-        if (buffer.error() != 0) return CannotWriteStandardOutput(buffer.error());
-        if (p.fault == inspect::Fault::None) continue;
-        std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(name), p).c_str());
-        worst = std::max(worst, kFailed);
-    }
-    return worst;
 }
 
 struct RenderArgs {
@@ -179,13 +77,13 @@ uint16_t StopOnInterrupt(void*, uint16_t request, void*) {
 }
 
 // Converts the metafile in `in` in a fresh load of the filter into a
-// scratch file, which `scodl` then holds. Returns kOk, or the exit status
+// scratch file, which `scodl` then holds. Returns ExitConverted, or the exit status
 // with its message shown.
 int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
                       inspect::FileBytes& scodl) {
     std::string error;
     const int scratch = MakeScratchFile(error);
-    if (scratch < 0) return Fail(error, kFailed);
+    if (scratch < 0) return Fail(error, ExitFailed);
     // The filter closes what it is given when it finishes, and reads from
     // the descriptor's position.
     const int input = ::fcntl(in.Descriptor(), F_DUPFD_CLOEXEC, 0);
@@ -195,7 +93,7 @@ int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
         if (input >= 0) ::close(input);
         if (output >= 0) ::close(output);
         ::close(scratch);
-        return Fail("cannot convert '" + name + "': " + reason, kFailed);
+        return Fail("cannot convert '" + name + "': " + reason, ExitFailed);
     }
     Library lib;
     PreviewSink sink(name);
@@ -209,13 +107,13 @@ int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
     }
     if (Interrupted() != 0 || result != 1) {
         ::close(scratch);
-        if (Interrupted() != 0) return kFailed;
+        if (Interrupted() != 0) return ExitFailed;
         std::fprintf(stderr, "%s: not converted: %s\n", name.c_str(), lib.LastReason().c_str());
-        return kFailed;
+        return ExitFailed;
     }
     if (!scodl.Adopt(scratch, error))
-        return Fail("cannot read back the conversion of '" + name + "': " + error, kFailed);
-    return kOk;
+        return Fail("cannot read back the conversion of '" + name + "': " + error, ExitFailed);
+    return ExitConverted;
 }
 
 struct PictureWriter {
@@ -230,59 +128,53 @@ struct PictureWriter {
     }
 };
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 int Interruption() {
     std::fprintf(stderr, "scodl: interrupted\n");
     return 128 + Interrupted();
 }
 
-// Checks the command line; kOk with `options` and `format` set.
+// Checks the command line; ExitConverted with `options` and `format` set.
 int RenderSettings(const RenderArgs& a, inspect::RenderOptions& options, inspect::Format& format) {
     if (!a.format.empty()) {
         if (!inspect::FormatFromName(a.format, format))
-            return Fail("--format " + a.format + ": must be png, svg or pdf", kUsage);
+            return Fail("--format " + a.format + ": must be png, svg or pdf", ExitUsage);
     } else if (a.output == "-") {
         return Fail("-o - writes standard output: --format png, svg or pdf says in which format",
-                    kUsage);
+                    ExitUsage);
     } else if (!inspect::FormatFromPath(a.output, format)) {
         return Fail("cannot write '" + a.output +
                         "': unknown format; the name must end in .png, .svg or .pdf, or "
                         "--format must say",
-                    kUsage);
+                    ExitUsage);
     }
     if (int error = 0; a.output == "-" && !StandardOutputOpen(error))
-        return Fail("standard output is closed; name the output with -o FILE", kUsage);
+        return Fail("standard output is closed; name the output with -o FILE", ExitUsage);
     if (a.output == "-" && format != inspect::Format::Svg && ::isatty(STDOUT_FILENO))
         return Fail("standard output is a terminal, which takes no binary picture; use -o FILE "
                     "or a pipe",
-                    kUsage);
+                    ExitUsage);
     if (a.size < inspect::MinSize || a.size > inspect::MaxSize)
         return Fail("--size " + std::to_string(a.size) + ": must be from " +
                         std::to_string(inspect::MinSize) + " to " +
                         std::to_string(inspect::MaxSize),
-                    kUsage);
+                    ExitUsage);
     options.size = a.size;
     if (a.fit == "frame") {
         options.fit = inspect::Fit::Frame;
     } else if (a.fit == "content") {
         options.fit = inspect::Fit::Content;
     } else {
-        return Fail("--fit " + a.fit + ": must be frame or content", kUsage);
+        return Fail("--fit " + a.fit + ": must be frame or content", ExitUsage);
     }
     if (!inspect::ParseColour(a.background, options.background))
         return Fail("--background " + a.background +
                         ": not a colour (#rrggbb, #rgb, black, white, grey, red, green, blue, "
                         "yellow, cyan, magenta or transparent)",
-                    kUsage);
+                    ExitUsage);
     options.workLimit = a.workMillions * 1000000;
     options.memoryLimit = a.memoryMebibytes << 20;
     options.stopped = &StopRequested;
-    return kOk;
+    return ExitConverted;
 }
 
 // Last to go: the font caches, once every picture is gone.
@@ -294,7 +186,8 @@ int RunRender(const RenderArgs& a) {
     const FontCaches caches;
     inspect::RenderOptions options;
     inspect::Format format = inspect::Format::Png;
-    if (const int status = RenderSettings(a, options, format); status != kOk) return status;
+    if (const int status = RenderSettings(a, options, format); status != ExitConverted)
+        return status;
     InstallInterruptHandlers();
 
     inspect::OpenOptions open;
@@ -305,19 +198,19 @@ int RunRender(const RenderArgs& a) {
     std::string error;
     if (!input.Open(a.file, open, error)) {
         if (Interrupted() != 0) return Interruption();
-        return Fail(CannotOpen(a.file, error), kUsage);
+        return Fail(CannotOpen(a.file, error), ExitUsage);
     }
     OutputTarget target;
     if (!target.Open(a.output, input.Identity(), NewFileMode(), error)) {
         if (Interrupted() != 0) return Interruption();
-        return Fail(error, kUsage);
+        return Fail(error, ExitUsage);
     }
     inspect::FileBytes converted;
     const bool metafile = IsMetafile(a.file, input.bytes());
     if (metafile) {
         const int status = ConvertForPreview(a.file, input, converted);
         if (Interrupted() != 0) return Interruption();
-        if (status != kOk) return status;
+        if (status != ExitConverted) return status;
     }
     const inspect::FileBytes& scodl = metafile ? converted : input;
 
@@ -328,41 +221,27 @@ int RunRender(const RenderArgs& a) {
     if (Interrupted() != 0) return Interruption();
     const std::string output = a.output == "-" ? "standard output" : a.output;
     if (!drawn) {
-        if (!error.empty()) return Fail("cannot draw '" + Shown(a.file) + "': " + error, kFailed);
-        return Fail("cannot write '" + output + "': " + std::strerror(writer.error), kFailed);
+        if (!error.empty())
+            return Fail("cannot draw '" + Shown(a.file) + "': " + error, ExitFailed);
+        return Fail("cannot write '" + output + "': " + std::strerror(writer.error), ExitFailed);
     }
     if (!target.Commit(error)) {
         if (Interrupted() != 0) return Interruption();
-        return Fail(error, kFailed);
+        return Fail(error, ExitFailed);
     }
     if (result.simplified.Any())
         std::fprintf(stderr,
                      "scodl: %s: simplified to stay within the preview's limits: %s "
                      "(--limit-work and --limit-memory raise them)\n",
                      Shown(a.file).c_str(), inspect::Describe(result.simplified).c_str());
-    if (result.problem.fault == inspect::Fault::None) return kOk;
+    if (result.problem.fault == inspect::Fault::None) return ExitConverted;
     std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(a.file), result.problem).c_str());
-    return kFailed;
+    return ExitFailed;
 }
 
 } // namespace
 
-void AddInspectCommands(CLI::App& app, int* exitCode) {
-    auto dump = std::make_shared<DumpArgs>();
-    CLI::App* d = app.add_subcommand("dump", "List the records of a SCODL file");
-    d->add_option("file", dump->files,
-                  "The SCODL file ('-' reads standard input); --check takes several")
-        ->required();
-    d->add_flag("-v,--verbose", dump->options.verbose, "Also list every point of each polygon");
-    CLI::Option* json = d->add_flag("--json", dump->options.json,
-                                    "Write JSON Lines: one JSON object per line and record");
-    d->add_flag("--check", dump->options.check,
-                "List nothing; exit 1 with the first fault of each malformed file")
-        ->excludes(json);
-    d->footer("Exit status: 0 well formed, 1 a malformed file or output that cannot be "
-              "written, 2 usage error or a file that cannot be read.");
-    d->callback([dump, exitCode] { *exitCode = RunDump(*dump); });
-
+void AddRenderCommand(CLI::App& app, int* exitCode) {
     auto render = std::make_shared<RenderArgs>();
     CLI::App* r = app.add_subcommand(
         "render", "Draw a SCODL file, or what a metafile converts to, as PNG, SVG or PDF");
