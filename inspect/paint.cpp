@@ -144,6 +144,64 @@ double Overlap(double lo, double hi, double limit) {
     return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
 }
 
+// Every sampled pixel of the runs in the surface, in its colour table colour.
+void RasteriseRuns(const ImageDataRecord& img, const RenderState& st, const Sampling& s,
+                   cairo_surface_t* pixels) {
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    uint32_t argb[256];
+    for (int i = 0; i < 256; ++i) {
+        const Rgb c = st.Colour(static_cast<uint8_t>(i));
+        argb[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+    }
+    PixelStream stream(img.stream);
+    uint64_t row = 0;
+    uint64_t col = 0;
+    uint8_t count = 0;
+    uint8_t index = 0;
+    for (;;) {
+        const PixelStream::Item item = stream.Next(count, index);
+        if (item == PixelStream::Item::ImageEnd) break;
+        if (item == PixelStream::Item::RowEnd) {
+            ++row;
+            col = 0;
+            continue;
+        }
+        const uint64_t end = col + count;
+        if (row % s.sy == 0) {
+            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row / s.sy) *
+                                                                static_cast<size_t>(stride));
+            for (uint64_t c = CeilDiv(col, s.sx) * s.sx; c < end; c += s.sx)
+                line[c / s.sx] = argb[index];
+        }
+        col = end;
+    }
+    cairo_surface_mark_dirty(pixels);
+}
+
+// The sampled image on the rectangle: sample (0, 0) at its left and top
+// corner, the image's full width and height on its right and bottom.
+void PlaceImage(cairo_t* cr, const View& view, const ImageDataRecord& img,
+                const ImageRectangleRecord& rect, const Sampling& s, cairo_surface_t* pixels) {
+    cairo_save(cr);
+    cairo_translate(cr, rect.left, rect.top);
+    cairo_scale(cr, s.cellW, s.cellH);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    // Sharp pixels when enlarged; a speck smaller than a device pixel is
+    // not worth a filter kernel for the factor it shrinks by.
+    const double cell = std::min(std::fabs(s.cellW), std::fabs(s.cellH)) * view.scale;
+    cairo_pattern_set_filter(pattern, cell >= 1.0    ? CAIRO_FILTER_NEAREST
+                                      : cell >= 0.25 ? CAIRO_FILTER_GOOD
+                                                     : CAIRO_FILTER_FAST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, static_cast<double>(img.width) / static_cast<double>(s.sx),
+                    static_cast<double>(img.rows) / static_cast<double>(s.sy));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 } // namespace
 
 bool Draws(const Record& r) {
@@ -496,8 +554,7 @@ void Painter::BoxOutline(double x0, double y0, double x1, double y1, Rgb colour)
 // image surface in colour table colours; pixels that a short row lacks stay
 // transparent.
 void Painter::Image(const ImageDataRecord& img, const RenderState& st) {
-    const ImageRectangleRecord& rect = st.imageRectangle;
-    const Sampling s = SampleImage(img, rect, view_, ImageCap());
+    const Sampling s = SampleImage(img, st.imageRectangle, view_, ImageCap());
     Surface pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.cols),
                                               static_cast<int>(s.rows)));
     if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) {
@@ -505,54 +562,8 @@ void Painter::Image(const ImageDataRecord& img, const RenderState& st) {
         ImageRectangle(img, st);
         return;
     }
-    cairo_surface_flush(pixels.get());
-    unsigned char* data = cairo_image_surface_get_data(pixels.get());
-    const int stride = cairo_image_surface_get_stride(pixels.get());
-    uint32_t argb[256];
-    for (int i = 0; i < 256; ++i) {
-        const Rgb c = st.Colour(static_cast<uint8_t>(i));
-        argb[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-    }
-    PixelStream stream(img.stream);
-    uint64_t row = 0;
-    uint64_t col = 0;
-    uint8_t count = 0;
-    uint8_t index = 0;
-    for (;;) {
-        const PixelStream::Item item = stream.Next(count, index);
-        if (item == PixelStream::Item::ImageEnd) break;
-        if (item == PixelStream::Item::RowEnd) {
-            ++row;
-            col = 0;
-            continue;
-        }
-        const uint64_t end = col + count;
-        if (row % s.sy == 0) {
-            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row / s.sy) *
-                                                                static_cast<size_t>(stride));
-            for (uint64_t c = CeilDiv(col, s.sx) * s.sx; c < end; c += s.sx)
-                line[c / s.sx] = argb[index];
-        }
-        col = end;
-    }
-    cairo_surface_mark_dirty(pixels.get());
-
-    cairo_save(cr_);
-    cairo_translate(cr_, rect.left, rect.top);
-    cairo_scale(cr_, s.cellW, s.cellH);
-    cairo_set_source_surface(cr_, pixels.get(), 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(cr_);
-    // Sharp pixels when enlarged; a speck smaller than a device pixel is
-    // not worth a filter kernel for the factor it shrinks by.
-    const double cell = std::min(std::fabs(s.cellW), std::fabs(s.cellH)) * view_.scale;
-    cairo_pattern_set_filter(pattern, cell >= 1.0    ? CAIRO_FILTER_NEAREST
-                                      : cell >= 0.25 ? CAIRO_FILTER_GOOD
-                                                     : CAIRO_FILTER_FAST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr_, 0, 0, static_cast<double>(img.width) / static_cast<double>(s.sx),
-                    static_cast<double>(img.rows) / static_cast<double>(s.sy));
-    cairo_fill(cr_);
-    cairo_restore(cr_);
+    RasteriseRuns(img, st, s, pixels.get());
+    PlaceImage(cr_, view_, img, st.imageRectangle, s, pixels.get());
 }
 
 // The image's rectangle in the colour of its first pixel.
