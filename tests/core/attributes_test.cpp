@@ -6,16 +6,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "filter/string_table.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
+#include "support/writer_test.h"
 
 namespace scodl::test {
 namespace {
 
-// Boxes of 2,000, 10,000 and 1,000 units: one host unit of line width is
-// 32, 6 and 65 SCODL units.
-const std::string kBox2000 = "@TavixMF 0 -1000 1000 1000 -1000\n";
+// Boxes of 2,000 (kCentredBoxHeader), 10,000 and 1,000 units: one host unit
+// of line width is 32, 6 and 65 SCODL units.
 const std::string kBox10000 = "@TavixMF 0 0 0 10000 0\n";
 const std::string kBox1000 = "@TavixMF 0 0 0 1000 0\n";
 
@@ -31,7 +33,7 @@ TEST(Attributes, CommandsWriteTheirRecords) {
          Bytes({216, 0, 0, 6, 242, 0, 0, 216, 1, 0, 6, 216, 1, 0, 32})},
         {"line end and width with the outline off wait for the outline",
          kBox10000 + "@lc 1 @wd 5 @uO 0 0 0 255", Bytes({216, 3, 0, 32, 242, 0, 0})},
-        {"the outline follows the fill while it is off", kBox2000 + "@uF 0 255 255 0",
+        {"the outline follows the fill while it is off", kCentredBoxHeader + "@uF 0 255 255 0",
          Bytes({242, 40, 40})},
         {"a fill with the outline on", kBox10000 + "@uO 0 0 0 255 @uF 0 255 255 0",
          Bytes({216, 0, 0, 6, 242, 0, 0, 242, 0, 40})},
@@ -41,10 +43,10 @@ TEST(Attributes, CommandsWriteTheirRecords) {
         {"after no outline the outline follows the fill again",
          kBox10000 + "@uO 0 0 0 255 @uF 0 255 255 0 @xO @uF 255 255 0 0",
          Bytes({216, 0, 0, 6, 242, 0, 0, 242, 0, 40, 216, 0, 0, 0, 242, 40, 40, 242, 32, 32})},
-        {"no fill writes nothing", kBox2000 + "@xF", ""},
-        {"no fill, then a fill", kBox2000 + "@xF @uF 0 255 255 0", Bytes({242, 40, 40})},
-        {"commands without output", kBox2000 + "@ml @FO 1 @mp 2 @lj 3 @clp 1 2 3 4 @dt 2 5 5 @u @U",
-         ""},
+        {"no fill writes nothing", kCentredBoxHeader + "@xF", ""},
+        {"no fill, then a fill", kCentredBoxHeader + "@xF @uF 0 255 255 0", Bytes({242, 40, 40})},
+        {"commands without output",
+         kCentredBoxHeader + "@ml @FO 1 @mp 2 @lj 3 @clp 1 2 3 4 @dt 2 5 5 @u @U", ""},
         // The width keeps its low 16 bits: no clamping. The factor lies just
         // below 65.532, so 1,000 units give 65,531.
         {"widths", kBox1000 + "@uO 0 0 0 255 @wd 1000 @wd 600 @wd -1 @wd 0",
@@ -55,7 +57,7 @@ TEST(Attributes, CommandsWriteTheirRecords) {
         SCOPED_TRACE(c.name);
         Conversion r = ConvertFresh(c.metafile);
         EXPECT_EQ(r.result, 1);
-        EXPECT_EQ(Drawn(r), c.drawn);
+        EXPECT_EQ(DrawnRecords(r), c.drawn);
     }
 }
 
@@ -64,14 +66,14 @@ TEST(Attributes, OnlyCapOneGivesLineEndThree) {
         SCOPED_TRACE(cap);
         const uint8_t code = cap == 1 ? 3 : 1;
         Conversion r = ConvertFresh(kBox10000 + "@uO 0 0 0 255 @lc " + std::to_string(cap));
-        EXPECT_EQ(Drawn(r), Bytes({216, 0, 0, 6, 242, 0, 0, 216, code, 0, 6}));
+        EXPECT_EQ(DrawnRecords(r), Bytes({216, 0, 0, 6, 242, 0, 0, 216, code, 0, 6}));
     }
 }
 
 TEST(Attributes, ABitmapFillTakesItsColourFromValuesSevenToTen) {
-    Conversion r = ConvertFresh(kBox2000 + "@mbF 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
+    Conversion r = ConvertFresh(kCentredBoxHeader + "@mbF 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
     // Cyan 7, magenta 8, yellow 9, black 10: (238, 237, 236), a new colour.
-    EXPECT_EQ(Drawn(r), Bytes({242, 254, 254}));
+    EXPECT_EQ(DrawnRecords(r), Bytes({242, 254, 254}));
     EXPECT_EQ(static_cast<uint8_t>(r.output[2 + 254]), 238);
     EXPECT_EQ(static_cast<uint8_t>(r.output[2 + 256 + 254]), 237);
     EXPECT_EQ(static_cast<uint8_t>(r.output[2 + 512 + 254]), 236);

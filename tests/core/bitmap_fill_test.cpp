@@ -2,22 +2,16 @@
 // is consumed, and the memory block that holds it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "metafile/conversion.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
-
-// A 2,000-unit box: ScaleFactor 32.766, one host unit of line width is 32.
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-
-const std::string kRed = Bytes({242, 40, 40}); // colour pair of a red fill, outline off
 
 // Notes how many memory blocks are live at each progress report.
 struct BlockWatch {
@@ -57,10 +51,10 @@ TEST(BitmapFill, APatternOf65536BytesOrBelowZeroIsDropped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(RedBitmapFill(c.width, c.height));
         Library lib;
-        Conversion r = Convert(lib, kHeader + RedBitmapFill(c.width, c.height) + "@xF");
+        Conversion r = Convert(lib, kCentredBoxHeader + RedBitmapFill(c.width, c.height) + "@xF");
         EXPECT_EQ(r.result, 1);
         EXPECT_EQ(r.progress.size(), 2u);
-        EXPECT_EQ(Drawn(r), c.taken ? kRed : "");
+        EXPECT_EQ(DrawnRecords(r), c.taken ? kRedFillPair : "");
         EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), c.taken ? 1u : 0u);
         EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
     }
@@ -70,35 +64,36 @@ TEST(BitmapFill, AnEmptyPatternTakesItsBlockThroughTheEnd) {
     // The block is consumed through its ">", so the "@xO" right behind it is
     // seen; had only the "<" been taken, "11@xF>@xO" would be read as a
     // number and a word.
-    Conversion c = ConvertFresh(kHeader + RedBitmapFill(0, 5) + "<00 11@xF>@xO");
+    Conversion c = ConvertFresh(kCentredBoxHeader + RedBitmapFill(0, 5) + "<00 11@xF>@xO");
     EXPECT_EQ(c.progress.size(), 2u);
-    EXPECT_EQ(Drawn(c), kRed + Bytes({216, 0, 0, 0, 242, 40, 40}));
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair + Bytes({216, 0, 0, 0, 242, 40, 40}));
 }
 
 TEST(BitmapFill, AWholePatternIsConsumedThroughItsEnd) {
     const std::string block = "<" + std::string(16, 'F') + ">";
-    Conversion c = ConvertFresh(kHeader + RedBitmapFill(32, 2) + block + "@xO");
+    Conversion c = ConvertFresh(kCentredBoxHeader + RedBitmapFill(32, 2) + block + "@xO");
     EXPECT_EQ(c.progress.size(), 2u);
-    EXPECT_EQ(Drawn(c), kRed + Bytes({216, 0, 0, 0, 242, 40, 40}));
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair + Bytes({216, 0, 0, 0, 242, 40, 40}));
 }
 
 TEST(BitmapFill, AShortPatternIsNoFailure) {
     // The ">" that ends the short block stays in the input and starts a word
     // that swallows "@xO".
-    Conversion c = ConvertFresh(kHeader + RedBitmapFill(32, 2) + "<00 11>@xO @xF");
+    Conversion c = ConvertFresh(kCentredBoxHeader + RedBitmapFill(32, 2) + "<00 11>@xO @xF");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.progress.size(), 2u);
-    EXPECT_EQ(Drawn(c), kRed);
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair);
 }
 
 TEST(BitmapFill, ADroppedPatternLeavesItsBlockToTheLexer) {
-    Conversion c = ConvertFresh(kHeader + RedBitmapFill(2048, 256) + "<00 11>@xO");
+    Conversion c = ConvertFresh(kCentredBoxHeader + RedBitmapFill(2048, 256) + "<00 11>@xO");
     EXPECT_EQ(c.progress.size(), 2u);
-    EXPECT_EQ(Drawn(c), Bytes({216, 0, 0, 0, 242, 0, 0}));
+    EXPECT_EQ(DrawnRecords(c), Bytes({216, 0, 0, 0, 242, 0, 0}));
 }
 
 TEST(BitmapFill, WithoutMemoryTheFillIsSetAndTheBlockSkipped) {
-    const std::string mf = kHeader + RedBitmapFill(32, 2) + "<" + std::string(16, '0') + ">@xO";
+    const std::string mf =
+        kCentredBoxHeader + RedBitmapFill(32, 2) + "<" + std::string(16, '0') + ">@xO";
     for (bool lockFails : {false, true}) {
         SCOPED_TRACE(lockFails ? "lock fails" : "allocation fails");
         Library lib;
@@ -112,7 +107,7 @@ TEST(BitmapFill, WithoutMemoryTheFillIsSetAndTheBlockSkipped) {
         Conversion c = ConvertWithHost(lib, mf, &BlockWatch::Proc, &watch);
         EXPECT_EQ(c.result, 1);
         EXPECT_TRUE(c.boxes.empty());
-        EXPECT_EQ(Drawn(c), kRed + Bytes({216, 0, 0, 0, 242, 40, 40}));
+        EXPECT_EQ(DrawnRecords(c), kRedFillPair + Bytes({216, 0, 0, 0, 242, 40, 40}));
         EXPECT_EQ(watch.live, (std::vector<uint32_t>{0, 0}));
     }
 }
@@ -122,7 +117,8 @@ TEST(BitmapFill, EachFillReplacesThePreviousPattern) {
     BlockWatch watch;
     watch.lib = &lib;
     const std::string fill = RedBitmapFill(32, 2) + "<" + std::string(16, '0') + "> ";
-    Conversion c = ConvertWithHost(lib, kHeader + fill + fill + "@xF", &BlockWatch::Proc, &watch);
+    Conversion c =
+        ConvertWithHost(lib, kCentredBoxHeader + fill + fill + "@xF", &BlockWatch::Proc, &watch);
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(watch.live, (std::vector<uint32_t>{1, 1, 1}));
     EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 2u);
@@ -134,8 +130,8 @@ TEST(BitmapFill, ThePatternIsReleasedWhenTheHostStops) {
     BlockWatch watch;
     watch.lib = &lib;
     watch.answers = {0};
-    Conversion c =
-        ConvertWithHost(lib, kHeader + RedBitmapFill(32, 2) + "@xF", &BlockWatch::Proc, &watch);
+    Conversion c = ConvertWithHost(lib, kCentredBoxHeader + RedBitmapFill(32, 2) + "@xF",
+                                   &BlockWatch::Proc, &watch);
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(watch.live, (std::vector<uint32_t>{1}));
     EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
@@ -143,7 +139,7 @@ TEST(BitmapFill, ThePatternIsReleasedWhenTheHostStops) {
 
 TEST(BitmapFill, ThePatternIsReleasedAfterAFailedConversion) {
     Library lib;
-    Conversion c = Convert(lib, kHeader + RedBitmapFill(32, 2) + "@b1 1 2 3 4 5 6 7");
+    Conversion c = Convert(lib, kCentredBoxHeader + RedBitmapFill(32, 2) + "@b1 1 2 3 4 5 6 7");
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 1u);
     EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);

@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "oracle_scale.h"
 #include "scodl/scodllut/colour_search.h"
 #include "support/harness.h"
+#include "support/oracle_scale.h"
 
 namespace scodl::test {
 namespace {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -170,9 +172,8 @@ TEST(FindColour, AFullTableGivesTheNearestEntryAndChangesNothing) {
 
 TEST(FindColour, ASecondConversionGoesOnBelowTheEntriesOfTheFirst) {
     Library lib;
-    const std::string header = "@TavixMF 0 -1000 1000 1000 -1000\n";
-    Conversion first = Convert(lib, header + "@uF 0 0 0 100");
-    Conversion second = Convert(lib, header + "@uF 0 0 0 50");
+    Conversion first = Convert(lib, kCentredBoxHeader + "@uF 0 0 0 100");
+    Conversion second = Convert(lib, kCentredBoxHeader + "@uF 0 0 0 50");
     ASSERT_EQ(first.result, 1);
     ASSERT_EQ(second.result, 1);
     EXPECT_EQ(second.output.substr(770),

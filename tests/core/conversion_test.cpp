@@ -7,22 +7,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "metafile/conversion.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
-
-// A 2,000-unit box: ScaleFactor 32.766, one host unit of line width is 32.
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
 
 // ReadInt stops after ten characters and leaves the rest, while the lexer's
 // skip of a number runs on and swallows the "@" behind it. So the "@xO" here
 // is seen as a command only when a command reads the number as its argument.
 const std::string kProbe = "12345678901@xO ";
-
-const std::string kRed = Bytes({242, 40, 40}); // colour pair of a red fill, outline off
 
 TEST(ReadHeader, FindsTheHeaderBehindBracesAndSkippedText) {
     const struct {
@@ -140,20 +137,20 @@ TEST(RunConversion, EachCommandReadsItsArgumentsAndNoMore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        Conversion r = ConvertFresh(kHeader + c.body + kProbe);
+        Conversion r = ConvertFresh(kCentredBoxHeader + c.body + kProbe);
         EXPECT_EQ(r.result, 1);
         EXPECT_EQ(r.progress.size(), c.reports);
     }
 }
 
 TEST(RunConversion, AMissingArgumentLeavesTheNextCommandToBeSeen) {
-    EXPECT_EQ(ConvertFresh(kHeader + "@m 5 @l 5 5").progress.size(), 2u);
+    EXPECT_EQ(ConvertFresh(kCentredBoxHeader + "@m 5 @l 5 5").progress.size(), 2u);
     // Without the blank the "@" goes with the number, and "@l" is lost too.
-    EXPECT_EQ(ConvertFresh(kHeader + "@m 5@l 5 5").progress.size(), 1u);
+    EXPECT_EQ(ConvertFresh(kCentredBoxHeader + "@m 5@l 5 5").progress.size(), 1u);
     // A dropped command writes nothing; the next one is carried out.
-    Conversion c = ConvertFresh(kHeader + "@uF 0 255 255\n@uF 0 255 255 0");
+    Conversion c = ConvertFresh(kCentredBoxHeader + "@uF 0 255 255\n@uF 0 255 255 0");
     EXPECT_EQ(c.progress.size(), 2u);
-    EXPECT_EQ(Drawn(c), kRed);
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair);
 }
 
 TEST(RunConversion, TwinCommandWordsGiveTheSameOutput) {
@@ -165,10 +162,10 @@ TEST(RunConversion, TwinCommandWordsGiveTheSameOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);
-        Conversion a = ConvertFresh(kHeader + c.a);
-        Conversion b = ConvertFresh(kHeader + c.b);
+        Conversion a = ConvertFresh(kCentredBoxHeader + c.a);
+        Conversion b = ConvertFresh(kCentredBoxHeader + c.b);
         EXPECT_EQ(a.result, 1);
-        EXPECT_NE(Drawn(a), "");
+        EXPECT_NE(DrawnRecords(a), "");
         EXPECT_EQ(a.output, b.output);
     }
 }
@@ -177,8 +174,9 @@ TEST(RunConversion, AColourNameAndTintPlayNoPart) {
     const char* const tails[] = {"", " \"Red\"", " \"Red\" 50", "\n\"Red\"\n50"};
     for (const char* tail : tails) {
         SCOPED_TRACE(tail);
-        EXPECT_EQ(Drawn(ConvertFresh(kHeader + "@uF 0 255 255 0" + tail)), kRed);
-        EXPECT_EQ(Drawn(ConvertFresh(kHeader + "@uO 0 255 255 0" + tail)),
+        EXPECT_EQ(DrawnRecords(ConvertFresh(kCentredBoxHeader + "@uF 0 255 255 0" + tail)),
+                  kRedFillPair);
+        EXPECT_EQ(DrawnRecords(ConvertFresh(kCentredBoxHeader + "@uO 0 255 255 0" + tail)),
                   Bytes({216, 0, 0, 32, 242, 40, 0}));
     }
 }
@@ -186,16 +184,16 @@ TEST(RunConversion, AColourNameAndTintPlayNoPart) {
 TEST(RunConversion, UnsupportedBitmapDepthsEndTheConversionWithoutAMessage) {
     for (const char* word : {"@b1", "@b24"}) {
         SCOPED_TRACE(word);
-        Conversion c = ConvertFresh(kHeader + "@xF " + word + " 1 2 3 4 5 6 7 @xF");
+        Conversion c = ConvertFresh(kCentredBoxHeader + "@xF " + word + " 1 2 3 4 5 6 7 @xF");
         EXPECT_EQ(c.result, 0);
         EXPECT_TRUE(c.boxes.empty());
         EXPECT_EQ(c.progress.size(), 1u); // none for the failed command
         EXPECT_TRUE(c.inputOpen);
         EXPECT_TRUE(c.outputOpen);
         // What was put before the failure reached the file.
-        EXPECT_EQ(c.output, InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0}));
+        EXPECT_EQ(c.output, FileStart());
         // With an integer missing the command is only dropped.
-        EXPECT_EQ(ConvertFresh(kHeader + word + " 1 2 3 4 5 6 @xF").result, 1);
+        EXPECT_EQ(ConvertFresh(kCentredBoxHeader + word + " 1 2 3 4 5 6 @xF").result, 1);
     }
 }
 
@@ -214,8 +212,8 @@ TEST(RunConversion, ATourOfTheFormatFromAFile) {
     EXPECT_EQ(lib.Process(in, out), 1);
     Conversion c;
     c.output = ReadAll(keep);
-    EXPECT_EQ(Drawn(c),
-              kRed + Bytes({216, 0, 0, 32, 242, 0, 40, 216, 3, 0, 32, 216, 3, 0, 0, 242, 40, 40}));
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair + Bytes({216, 0, 0, 32, 242, 0, 40, 216, 3, 0, 32, 216,
+                                                     3, 0, 0, 242, 40, 40}));
     // "@uF", "@uF{", "@uO", "@xO" with its form feed, "@lc", "@xO" and two "}".
     EXPECT_EQ(host.progress.size(), 8u);
     EXPECT_FALSE(IsOpen(in));

@@ -9,13 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
-
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
 
 std::vector<uint8_t> Answer(Library& lib, uint16_t code, uint16_t* result) {
     std::vector<uint8_t> buf(256, 0xCC);
@@ -121,7 +121,7 @@ TEST(FilterInitialize, ANullCallbackIsStoredAsNone) {
     Library lib;
     EXPECT_EQ(lib.Initialize(static_cast<HostCallback>(nullptr)), 1);
     // The conversion then makes no reports, and calls no null procedure.
-    int in = MemoryFile(kHeader + "@xF @xF");
+    int in = MemoryFile(kCentredBoxHeader + "@xF @xF");
     int out = MemoryFile("");
     EXPECT_EQ(lib.Process(in, out), 1);
     CloseIfOpen(in);
@@ -132,21 +132,20 @@ TEST(FilterProcess, WithoutACallbackConvertsToTheEndWithoutReports) {
     Library lib;
     RecordingSink sink;
     lib.SetMessageSink(&sink);
-    int in = MemoryFile(kHeader + "@uF 0 255 255 0 @xF @uF 0 0 0 255");
+    int in = MemoryFile(kCentredBoxHeader + "@uF 0 255 255 0 @xF @uF 0 0 0 255");
     int out = MemoryFile("");
     int keep = dup(out);
     EXPECT_EQ(lib.Process(in, out), 1);
     EXPECT_FALSE(IsOpen(in));
     EXPECT_FALSE(IsOpen(out));
     const std::string output = ReadAll(keep);
-    EXPECT_EQ(output, InitialColourTableRecord() +
-                          Bytes({216, 0, 0, 0, 242, 0, 0, 242, 40, 40, 242, 0, 0, 128, 0}));
+    EXPECT_EQ(output, FileWithRecords(Bytes({242, 40, 40, 242, 0, 0})));
     EXPECT_TRUE(sink.boxes.empty());
     close(keep);
 }
 
 TEST(FilterProcess, AnOutputWithoutAStreamLeavesTheInputUnread) {
-    const int in = MemoryFile(kHeader);
+    const int in = MemoryFile(kCentredBoxHeader);
     int readOnly = open("/proc/self/exe", O_RDONLY);
     ASSERT_GE(readOnly, 0);
     // Appended writes would put the rewritten colour table at the end of
@@ -197,7 +196,7 @@ TEST(FilterProcess, AnInputWithoutAStreamFailsWithBothDescriptorsOpen) {
 TEST(FilterProcess, ReadsTheMetafileFromTheDescriptorsPosition) {
     // Read from the start, the "@m" would come before the header.
     const std::string skipped = "@m 1 1\n";
-    int in = MemoryFile(skipped + kHeader + "@uF 0 255 255 0");
+    int in = MemoryFile(skipped + kCentredBoxHeader + "@uF 0 255 255 0");
     lseek(in, static_cast<off_t>(skipped.size()), SEEK_SET);
     Library lib;
     int out = MemoryFile("");
@@ -211,11 +210,11 @@ TEST(FilterProcess, ReadsTheMetafileFromTheDescriptorsPosition) {
 
 TEST(FilterProcess, AFailedConversionLeavesTheLoadReadyForTheNext) {
     Library lib;
-    Conversion failed = Convert(lib, kHeader + "@uF 0 255 255 0 @b1 1 2 3 4 5 6 7");
+    Conversion failed = Convert(lib, kCentredBoxHeader + "@uF 0 255 255 0 @b1 1 2 3 4 5 6 7");
     EXPECT_EQ(failed.result, 0);
     EXPECT_TRUE(failed.inputOpen);
     EXPECT_TRUE(failed.outputOpen);
-    Conversion next = Convert(lib, kHeader);
+    Conversion next = Convert(lib, kCentredBoxHeader);
     EXPECT_EQ(next.result, 1);
     // The fill colour index carries over from the failed conversion.
     EXPECT_EQ(next.output, InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 40, 40, 128, 0}));

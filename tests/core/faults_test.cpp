@@ -7,16 +7,11 @@
 #include <string>
 
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
-
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-const std::string kHeaderOnlyFile =
-    InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0, 128, 0});
-// Bytes put before the first drawing record: the colour table record, the
-// line attributes record and the colour pair record.
-constexpr size_t kOpening = 777;
 
 Conversion ConvertWithBudget(const std::string& metafile, int64_t budget) {
     Library lib;
@@ -36,29 +31,28 @@ TEST(WriteFaults, AHeaderOnlyFileKeepsTheBytesThatFitted) {
     // stream is closed.
     for (int64_t budget : {0, 1, 769, 770, 778, 779, 1000, 1548}) {
         SCOPED_TRACE(budget);
-        Conversion c = ConvertWithBudget(kHeader, budget);
+        Conversion c = ConvertWithBudget(kCentredBoxHeader, budget);
         EXPECT_EQ(c.result, 0);
         ExpectOneWriteError(c);
-        EXPECT_EQ(c.output, kHeaderOnlyFile.substr(0, std::min<size_t>(budget, 779)));
+        EXPECT_EQ(c.output, HeaderOnlyFile().substr(0, std::min<size_t>(budget, 779)));
         // FinishImage closes the output whatever fails.
         EXPECT_FALSE(c.inputOpen);
         EXPECT_FALSE(c.outputOpen);
     }
-    Conversion c = ConvertWithBudget(kHeader, 1549);
+    Conversion c = ConvertWithBudget(kCentredBoxHeader, 1549);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(c.boxes.empty());
-    EXPECT_EQ(c.output, kHeaderOnlyFile);
+    EXPECT_EQ(c.output, HeaderOnlyFile());
 }
 
 TEST(WriteFaults, ARewriteCutShortLeavesTheOldTableBehindItsEnd) {
-    std::string grey = InitialColourTableRecord();
-    grey[2 + 254] = grey[2 + 256 + 254] = grey[2 + 512 + 254] = static_cast<char>(155);
-    const std::string tail = Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0});
+    const std::string grey = ColourTableRecordWithGrey(155);
+    const std::string tail = OpeningRecords() + Bytes({242, 254, 254, 128, 0});
     const std::string first = InitialColourTableRecord() + tail;
     const std::string finished = grey + tail;
     // 300 bytes of the rewrite land: the new red of entry 254 (at 256) but
     // not its green (at 512).
-    Conversion c = ConvertWithBudget(kHeader + "@uF 0 0 0 100", 782 + 300);
+    Conversion c = ConvertWithBudget(kCentredBoxHeader + "@uF 0 0 0 100", 782 + 300);
     EXPECT_EQ(c.result, 0);
     ExpectOneWriteError(c);
     EXPECT_EQ(c.output, finished.substr(0, 300) + first.substr(300));
@@ -67,20 +61,19 @@ TEST(WriteFaults, ARewriteCutShortLeavesTheOldTableBehindItsEnd) {
 TEST(WriteFaults, AFailedSeekLeavesTheFirstTableInPlace) {
     Library lib;
     LoadOf(lib).platform.faults.failSeek = true;
-    Conversion c = Convert(lib, kHeader + "@uF 0 0 0 100");
+    Conversion c = Convert(lib, kCentredBoxHeader + "@uF 0 0 0 100");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].text, "Error writing scodllut file.");
     // The table as it stood when the image began, without the new grey.
-    EXPECT_EQ(c.output,
-              InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0}));
+    EXPECT_EQ(c.output, FileWithRecords(Bytes({242, 254, 254})));
     EXPECT_FALSE(c.outputOpen);
 }
 
 TEST(WriteFaults, APositionThatCantBeTakenEndsTheConversionAtTheHeader) {
     Library lib;
     LoadOf(lib).platform.faults.failTell = true;
-    Conversion c = Convert(lib, kHeader + "@uF 0 0 0 100");
+    Conversion c = Convert(lib, kCentredBoxHeader + "@uF 0 0 0 100");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].text, "Error writing scodllut file.");
@@ -99,7 +92,7 @@ std::string BlackFills(size_t n) {
 }
 
 std::string BlackFillOutput(size_t n) {
-    std::string s = InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0});
+    std::string s = FileStart();
     for (size_t i = 0; i < n; ++i)
         s += Bytes({242, 0, 0});
     return s;
@@ -107,7 +100,7 @@ std::string BlackFillOutput(size_t n) {
 
 // The number of whole fill records that fit into `buffers` stream buffers.
 size_t FillsThatFit(size_t buffers) {
-    return (buffers * OutputStream::kBufferSize - kOpening) / 3;
+    return (buffers * OutputStream::kBufferSize - kFileStartSize) / 3;
 }
 
 TEST(WriteFaults, AFailureInTheDrawingEndsItWithoutAReportForThatCommand) {
@@ -121,7 +114,7 @@ TEST(WriteFaults, AFailureInTheDrawingEndsItWithoutAReportForThatCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.budget);
-        Conversion r = ConvertWithBudget(kHeader + BlackFills(fills), c.budget);
+        Conversion r = ConvertWithBudget(kCentredBoxHeader + BlackFills(fills), c.budget);
         EXPECT_EQ(r.result, 0);
         ExpectOneWriteError(r);
         EXPECT_EQ(r.progress.size(), c.reports);
@@ -136,8 +129,8 @@ TEST(WriteFaults, ACommandThatGoesOnAfterAFailedWriteEndsTheConversion) {
     // The rectangle's polygon record is the first that does not fit; the
     // rectangle itself goes on, and the loop finds the stream's error.
     const size_t fills = FillsThatFit(1);
-    Conversion r =
-        ConvertWithBudget(kHeader + BlackFills(fills) + "@r 0 0 10 10 0 0\n" + BlackFills(10), 500);
+    Conversion r = ConvertWithBudget(
+        kCentredBoxHeader + BlackFills(fills) + "@r 0 0 10 10 0 0\n" + BlackFills(10), 500);
     EXPECT_EQ(r.result, 0);
     ExpectOneWriteError(r);
     EXPECT_EQ(r.progress.size(), fills);
@@ -149,8 +142,8 @@ TEST(WriteFaults, ACommandThatGoesOnAfterAFailedWriteEndsTheConversion) {
 TEST(WriteFaults, AFailedEndRecordStillFinishesAndClosesTheFile) {
     // The buffer is full to its last byte but one when the end record comes.
     const size_t fills = FillsThatFit(1);
-    ASSERT_EQ(kOpening + 3 * fills, OutputStream::kBufferSize - 1);
-    Conversion r = ConvertWithBudget(kHeader + BlackFills(fills), 500);
+    ASSERT_EQ(kFileStartSize + 3 * fills, OutputStream::kBufferSize - 1);
+    Conversion r = ConvertWithBudget(kCentredBoxHeader + BlackFills(fills), 500);
     EXPECT_EQ(r.result, 0);
     ExpectOneWriteError(r);
     EXPECT_EQ(r.progress.size(), fills);
@@ -164,22 +157,22 @@ TEST(WriteFaults, EachConversionShowsItsOwnBoxAndTheLoadRecovers) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         LoadOf(lib).platform.faults.writeBudget = 0;
-        Conversion c = Convert(lib, kHeader);
+        Conversion c = Convert(lib, kCentredBoxHeader);
         EXPECT_EQ(c.result, 0);
         ExpectOneWriteError(c);
     }
     LoadOf(lib).platform.faults.writeBudget = -1;
-    Conversion c = Convert(lib, kHeader);
+    Conversion c = Convert(lib, kCentredBoxHeader);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(c.boxes.empty());
-    EXPECT_EQ(c.output, kHeaderOnlyFile);
+    EXPECT_EQ(c.output, HeaderOnlyFile());
 }
 
 TEST(WriteFaults, AFailedConversionWritesOutWhatWasPut) {
-    Conversion c = ConvertWithBudget(kHeader + "@uF 0 255 255 0 @b1 1 2 3 4 5 6 7", -1);
+    Conversion c = ConvertWithBudget(kCentredBoxHeader + "@uF 0 255 255 0 @b1 1 2 3 4 5 6 7", -1);
     EXPECT_EQ(c.result, 0);
     EXPECT_TRUE(c.boxes.empty());
-    EXPECT_EQ(c.output, InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 40, 40}));
+    EXPECT_EQ(c.output, FileStart() + kRedFillPair);
     EXPECT_TRUE(c.inputOpen);
     EXPECT_TRUE(c.outputOpen);
 }
@@ -188,10 +181,10 @@ TEST(WriteFaults, AFailedConversionWritesOutWhatWasPut) {
 // writing out what was put fails as well: that write failure is the user's
 // one box.
 TEST(WriteFaults, AWriteOutThatFailsAfterAFailedConversionShowsItsBox) {
-    Conversion c = ConvertWithBudget(kHeader + "@b1 1 2 3 4 5 6 7", 100);
+    Conversion c = ConvertWithBudget(kCentredBoxHeader + "@b1 1 2 3 4 5 6 7", 100);
     EXPECT_EQ(c.result, 0);
     ExpectOneWriteError(c);
-    EXPECT_EQ(c.output, kHeaderOnlyFile.substr(0, 100));
+    EXPECT_EQ(c.output, HeaderOnlyFile().substr(0, 100));
     EXPECT_TRUE(c.inputOpen);
     EXPECT_TRUE(c.outputOpen);
 }

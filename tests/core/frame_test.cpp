@@ -2,29 +2,21 @@
 // attribute records, the end record, and the colour table rewritten in place.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
 
-const char kHeaderOnly[] = "{ @TavixMF 0 -1000 1000 1000 -1000 }\n";
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-
-// The initial colour table record with entry 254 set to a grey.
-std::string TableWithGrey(uint8_t level) {
-    std::string t = InitialColourTableRecord();
-    t[2 + 254] = t[2 + 256 + 254] = t[2 + 512 + 254] = static_cast<char>(level);
-    return t;
-}
-
 TEST(Frame, HeaderOnlyFileOnAFreshLoadIs779Bytes) {
-    Conversion c = ConvertFresh(kHeaderOnly);
+    Conversion c = ConvertFresh(kHeaderOnlyMetafile);
     ASSERT_EQ(c.result, 1);
-    std::string expected = InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0, 128, 0});
+    std::string expected = HeaderOnlyFile();
     EXPECT_EQ(c.output, expected);
     EXPECT_EQ(c.output.size(), 779u);
     EXPECT_FALSE(c.inputOpen);
@@ -33,19 +25,20 @@ TEST(Frame, HeaderOnlyFileOnAFreshLoadIs779Bytes) {
 }
 
 TEST(Frame, AColourFirstUsedInTheLastCommandIsInTheTableAtTheStart) {
-    Conversion c = ConvertFresh(kHeader + "@xF @uF 0 0 0 100");
+    Conversion c = ConvertFresh(kCentredBoxHeader + "@xF @uF 0 0 0 100");
     EXPECT_EQ(c.output,
-              TableWithGrey(155) + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0}));
+              ColourTableRecordWithGrey(155) + OpeningRecords() + Bytes({242, 254, 254, 128, 0}));
 }
 
 TEST(Frame, ASecondConversionStartsWhereTheFirstLeftTheLoad) {
     Library lib;
-    Conversion first = Convert(lib, kHeader + "@lc 0 @uF 0 0 0 100");
+    Conversion first = Convert(lib, kCentredBoxHeader + "@lc 0 @uF 0 0 0 100");
     ASSERT_EQ(first.result, 1);
-    Conversion second = Convert(lib, kHeaderOnly);
+    Conversion second = Convert(lib, kHeaderOnlyMetafile);
     ASSERT_EQ(second.result, 1);
     // The colour table, the line-end code and the fill colour index carry over.
-    EXPECT_EQ(second.output, TableWithGrey(155) + Bytes({216, 1, 0, 0, 242, 254, 254, 128, 0}));
+    EXPECT_EQ(second.output,
+              ColourTableRecordWithGrey(155) + Bytes({216, 1, 0, 0, 242, 254, 254, 128, 0}));
 }
 
 TEST(Frame, TheTableIsRewrittenWhereTheOutputDescriptorStood) {
@@ -54,13 +47,13 @@ TEST(Frame, TheTableIsRewrittenWhereTheOutputDescriptorStood) {
     const std::string before(100, 'a');
     const std::string after(2000, 'z');
     Library lib;
-    int in = MemoryFile(kHeader + "@uF 0 0 0 100");
+    int in = MemoryFile(kCentredBoxHeader + "@uF 0 0 0 100");
     int out = MemoryFile(before + after);
     lseek(out, 100, SEEK_SET);
     int keep = dup(out);
     EXPECT_EQ(lib.Process(in, out), 1);
     const std::string drawn =
-        TableWithGrey(155) + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0});
+        ColourTableRecordWithGrey(155) + OpeningRecords() + Bytes({242, 254, 254, 128, 0});
     EXPECT_EQ(ReadAll(keep), before + drawn + after.substr(drawn.size()));
     close(keep);
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "chunked_source.h"
-#include "core_support.h"
 #include "generated_drawings.h"
+#include "support/chunked_input.h"
+#include "support/files.h"
 #include "support/harness.h"
 
 namespace scodl::test {
@@ -35,9 +35,8 @@ class Generated : public ::testing::TestWithParam<GeneratedDrawing> {};
 TEST_P(Generated, ConvertsToTheKeptFileAndReports) {
     const GeneratedDrawing& g = GetParam();
     const std::string metafile = DrawingMaker(g.seed).Make(g.size, g.box);
-    const std::string kept = ReadFileBytes(SCODL_TEST_DATA "/" + std::string(g.name) + ".scodl");
-    const std::string reports =
-        ReadFileBytes(SCODL_TEST_DATA "/" + std::string(g.name) + ".progress");
+    const std::string kept = ReadFile(SCODL_TEST_DATA "/" + std::string(g.name) + ".scodl");
+    const std::string reports = ReadFile(SCODL_TEST_DATA "/" + std::string(g.name) + ".progress");
     ASSERT_FALSE(kept.empty());
     ASSERT_GT(metafile.size(), 2 * InputStream::kBufferSize);
     const Conversion c = ConvertFresh(metafile);
@@ -50,7 +49,7 @@ TEST_P(Generated, ConvertsToTheKeptFileAndReports) {
 TEST_P(Generated, ConvertsAlikeWhateverTheReadsHold) {
     const GeneratedDrawing& g = GetParam();
     const std::string metafile = DrawingMaker(g.seed).Make(g.size, g.box);
-    const std::string kept = ReadFileBytes(SCODL_TEST_DATA "/" + std::string(g.name) + ".scodl");
+    const std::string kept = ReadFile(SCODL_TEST_DATA "/" + std::string(g.name) + ".scodl");
     for (size_t most : {size_t{1}, size_t{7}, size_t{100}, size_t{5000}}) {
         SCOPED_TRACE(most);
         std::vector<size_t> chunks;

@@ -2,14 +2,11 @@
 // read one piece of a block at a time.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "metafile/hexdata.h"
-#include "support/harness.h"
+#include "support/source.h"
 
 namespace scodl::test {
 namespace {

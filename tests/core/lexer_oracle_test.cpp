@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "chunked_source.h"
-#include "core_support.h"
 #include "metafile/lexer.h"
-#include "oracle_scale.h"
+#include "support/chunked_input.h"
+#include "support/oracle_scale.h"
+#include "support/source.h"
 
 namespace scodl::test {
 namespace {
@@ -271,13 +271,6 @@ std::vector<size_t> Chunks(Metafile& m, size_t total) {
         at += n;
     }
     return chunks;
-}
-
-std::string Rest(InputStream& in) {
-    std::string s;
-    for (int c; (c = in.Get()) != EndOfInput;)
-        s.push_back(static_cast<char>(c));
-    return s;
 }
 
 // Runs the same random calls on both lexers, each on its own stream over

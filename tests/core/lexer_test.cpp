@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "metafile/lexer.h"
-#include "support/harness.h"
+#include "support/source.h"
 
 namespace scodl::test {
 namespace {

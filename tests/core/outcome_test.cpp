@@ -6,20 +6,16 @@
 #include <string>
 
 #include "support/harness.h"
+#include "support/metafiles.h"
 
 namespace scodl::test {
 namespace {
-
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
 
 // A polygon of n lines after a move, closed. Lines grow the point buffer up
 // to 8,096 points: with 8,095 lines the closing line is the one that finds
 // no room.
 std::string LinesThenClose(int n) {
-    std::string s = "@m 0 0\n";
-    for (int i = 0; i < n; ++i)
-        s += "@l " + std::to_string(i % 100) + " " + std::to_string(i / 100) + "\n";
-    return s + "@cl @p\n";
+    return ManyLines(n) + "@cl @p\n";
 }
 
 struct OutcomeCase {
@@ -32,21 +28,22 @@ struct OutcomeCase {
 
 TEST(Outcome, EachEndHasItsCause) {
     const OutcomeCase cases[] = {
-        {"converted", kHeader + "@m 0 0 @l 5 5 @p\n", 1, Outcome::Converted, "converted"},
+        {"converted", kCentredBoxHeader + "@m 0 0 @l 5 5 @p\n", 1, Outcome::Converted, "converted"},
         {"empty", "", 0, Outcome::NoHeader, "no header at the start of the metafile"},
         {"no header", "@m 0 0 @l 5 5 @p\n", 0, Outcome::NoHeader, "no header"},
         {"short header", "@TavixMF 0 -1000 1000 1000 @m\n", 0, Outcome::HeaderIncomplete,
          "lacks some of its five numbers"},
-        {"1-bit image", kHeader + "@b1 0 0 0 0 8 1 0 <00>\n", 0, Outcome::UnsupportedDepth,
-         "an image of 1 bit per pixel"},
-        {"24-bit image", kHeader + "@b24 0 0 0 0 8 1 0 <00>\n", 0, Outcome::UnsupportedDepth,
+        {"1-bit image", kCentredBoxHeader + "@b1 0 0 0 0 8 1 0 <00>\n", 0,
+         Outcome::UnsupportedDepth, "an image of 1 bit per pixel"},
+        {"24-bit image", kCentredBoxHeader + "@b24 0 0 0 0 8 1 0 <00>\n", 0,
+         Outcome::UnsupportedDepth,
          "an image of 24 bits per pixel; only 8-bit images can be converted"},
-        {"no width", kHeader + "@b8 0 0 0 0 0 1 0 <>\n", 0, Outcome::NoPixelsWide,
+        {"no width", kCentredBoxHeader + "@b8 0 0 0 0 0 1 0 <>\n", 0, Outcome::NoPixelsWide,
          "an image 0 pixels wide"},
-        {"rows cut short", kHeader + "@b8 0 0 0 0 4 2 0 <> <01020304>\n", 0,
+        {"rows cut short", kCentredBoxHeader + "@b8 0 0 0 0 4 2 0 <> <01020304>\n", 0,
          Outcome::ImageDataShort, "rows end early"},
-        {"too many lines", kHeader + "@m 0 0\n" + LinesThenClose(9000), 0, Outcome::PathPointLimit,
-         "point limit"},
+        {"too many lines", kCentredBoxHeader + "@m 0 0\n" + LinesThenClose(9000), 0,
+         Outcome::PathPointLimit, "point limit"},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +60,7 @@ TEST(Outcome, AStopIsToldApartFromTheEndOfTheMetafile) {
     RecordingHost host;
     host.answers = {0};
     const Conversion c =
-        ConvertWithHost(lib, kHeader + "@xF @xF @xF\n", &RecordingHost::Proc, &host);
+        ConvertWithHost(lib, kCentredBoxHeader + "@xF @xF @xF\n", &RecordingHost::Proc, &host);
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(lib.LastOutcome(), Outcome::Stopped);
 }
@@ -71,7 +68,7 @@ TEST(Outcome, AStopIsToldApartFromTheEndOfTheMetafile) {
 TEST(Outcome, AFullDiskNamesItsCause) {
     Library lib;
     LoadOf(lib).platform.faults.writeBudget = 100;
-    const Conversion c = Convert(lib, kHeader);
+    const Conversion c = Convert(lib, kCentredBoxHeader);
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(lib.LastOutcome(), Outcome::WriteFailed);
     EXPECT_EQ(lib.LastReason(), "cannot write the output: No space left on device");
@@ -80,7 +77,7 @@ TEST(Outcome, AFullDiskNamesItsCause) {
 TEST(Outcome, ARefusedAllocationIsOutOfMemoryForTheRows) {
     Library lib;
     LoadOf(lib).platform.memory.FailAllocation(1);
-    const Conversion c = Convert(lib, kHeader + "@b8 0 0 0 0 4 1 0 <> <01020304>\n");
+    const Conversion c = Convert(lib, kCentredBoxHeader + "@b8 0 0 0 0 4 1 0 <> <01020304>\n");
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(lib.LastOutcome(), Outcome::RowMemory);
     EXPECT_NE(lib.LastReason().find("out of memory"), std::string::npos);
@@ -90,8 +87,8 @@ TEST(Outcome, PathsLostInAConversionThatWentOnAreCounted) {
     // The closing line of each polygon passes the point limit: its box is
     // shown, the path is dropped and the conversion goes on.
     Library lib;
-    const Conversion c =
-        Convert(lib, kHeader + LinesThenClose(8095) + LinesThenClose(8095) + "@m 0 0 @l 1 1 @p\n");
+    const Conversion c = Convert(lib, kCentredBoxHeader + LinesThenClose(8095) +
+                                          LinesThenClose(8095) + "@m 0 0 @l 1 1 @p\n");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.boxes.size(), 2u);
     EXPECT_EQ(lib.LastOutcome(), Outcome::Converted);

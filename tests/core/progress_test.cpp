@@ -1,31 +1,27 @@
 // Progress reports after every item, and the host's stop.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "metafile/conversion.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
 
-// A 2,000-unit box: ScaleFactor 32.766, one host unit of line width is 32.
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-
-const std::string kRed = Bytes({242, 40, 40}); // colour pair of a red fill, outline off
-
 TEST(Progress, EveryItemButTheEndOfInputIsReported) {
-    Conversion c = ConvertFresh("{ " + kHeader + "@zz 1 2 { } @TavixMF @xF }\n");
+    Conversion c = ConvertFresh("{ " + kCentredBoxHeader + "@zz 1 2 { } @TavixMF @xF }\n");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.progress.size(), 6u);
 }
 
 TEST(Progress, ReportsTheShareOfTheFileRead) {
-    const std::string mf = kHeader + "@xF @xF\n  % a comment at the end\n   ";
+    const std::string mf = kCentredBoxHeader + "@xF @xF\n  % a comment at the end\n   ";
     const size_t first = mf.find("@xF") + 4; // the blank behind a word goes with it
     const size_t second = mf.find("@xF", first) + 4;
     Conversion c = ConvertFresh(mf);
@@ -37,7 +33,7 @@ TEST(Progress, ReportsTheShareOfTheFileRead) {
 TEST(Progress, ALargeFileIsReportedIn64BitArithmetic) {
     // Past 21,474,836 bytes the product position x 100 leaves 32 bits. The
     // bytes 0 in between are blanks.
-    std::string mf = kHeader + "@xF ";
+    std::string mf = kCentredBoxHeader + "@xF ";
     mf.resize(22'000'000, '\0');
     mf += "@xF ";
     mf.resize(mf.size() + 1000, '\0');
@@ -49,7 +45,7 @@ TEST(Progress, ALargeFileIsReportedIn64BitArithmetic) {
 TEST(Progress, AnInputWithoutALengthReportsZero) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const std::string mf = kHeader + "@xF @xF @uF 0 255 255 0";
+    const std::string mf = kCentredBoxHeader + "@xF @xF @uF 0 255 255 0";
     ASSERT_EQ(write(fds[1], mf.data(), mf.size()), static_cast<ssize_t>(mf.size()));
     close(fds[1]);
     Library lib;
@@ -62,7 +58,7 @@ TEST(Progress, AnInputWithoutALengthReportsZero) {
     EXPECT_FALSE(IsOpen(fds[0]));
     Conversion c;
     c.output = ReadAll(keep);
-    EXPECT_EQ(Drawn(c), kRed);
+    EXPECT_EQ(DrawnRecords(c), kRedFillPair);
     CloseIfOpen(fds[0]);
     CloseIfOpen(out);
     close(keep);
@@ -90,13 +86,13 @@ TEST(PercentRead, IsTheTruncatedShareAndZeroWithoutALength) {
 }
 
 TEST(HostStop, EndsTheConversionAsAtTheEndOfInput) {
-    const std::string mf = kHeader + "@uF 0 255 255 0 @uF 0 0 0 255 @xO";
+    const std::string mf = kCentredBoxHeader + "@uF 0 255 255 0 @uF 0 0 0 255 @xO";
     const struct {
         std::vector<uint16_t> answers;
         std::string drawn;
     } cases[] = {
-        {{0}, kRed},
-        {{1, 0}, kRed + Bytes({242, 0, 0})},
+        {{0}, kRedFillPair},
+        {{1, 0}, kRedFillPair + Bytes({242, 0, 0})},
     };
     for (const auto& c : cases) {
         Library lib;
@@ -112,7 +108,7 @@ TEST(HostStop, EndsTheConversionAsAtTheEndOfInput) {
         EXPECT_FALSE(IsOpen(out));
         Conversion r;
         r.output = ReadAll(keep);
-        EXPECT_EQ(Drawn(r), c.drawn);
+        EXPECT_EQ(DrawnRecords(r), c.drawn);
         CloseIfOpen(in);
         CloseIfOpen(out);
         close(keep);

@@ -8,9 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
-#include "filter/string_table.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/records.h"
+#include "support/writer_test.h"
 
 namespace scodl::test {
 namespace {

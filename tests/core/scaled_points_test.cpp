@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
-#include "oracle_scale.h"
+#include "filter/string_table.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/oracle_scale.h"
 
 namespace scodl::test {
 namespace {

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
-#include "filter/string_table.h"
 #include "support/harness.h"
+#include "support/records.h"
+#include "support/writer_test.h"
 
 namespace scodl::test {
 namespace {

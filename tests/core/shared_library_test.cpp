@@ -6,34 +6,28 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "core_support.h"
 #include "scodl/filter.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {
 
 const char kLibrary[] = SCODL_BUILD_DIR "/libscodlfilter.so";
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
 
 using InformationFn = uint16_t (*)(uint16_t, void*);
 using InitializeFn = uint16_t (*)(HostCallback);
 using ProcessFn = uint16_t (*)(int, int);
 using NoArgumentFn = uint16_t (*)();
 using WepFn = void (*)(int16_t);
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // The names of the symbols the library defines for others to bind to.
 std::set<std::string> DefinedDynamicSymbols(const std::string& bytes) {
@@ -62,7 +56,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& bytes) {
 }
 
 TEST(SharedLibrary, ExportsExactlyTheSixEntryPoints) {
-    const std::string bytes = FileBytes(kLibrary);
+    const std::string bytes = ReadFile(kLibrary);
     ASSERT_FALSE(bytes.empty()) << kLibrary << " is not built";
     EXPECT_EQ(DefinedDynamicSymbols(bytes),
               (std::set<std::string>{"WEP", "___EXPORTEDSTUB", "FILTERINFORMATION",
@@ -96,35 +90,6 @@ uint16_t HostProcedure(uint16_t request, void* data) {
     return n <= theHost->answers.size() ? theHost->answers[n - 1] : 1;
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/scodl-core-XXXXXX";
-        path_ = mkdtemp(name) != nullptr ? name : "";
-    }
-    ~TempFolder() {
-        for (const std::string& f : files_)
-            unlink(f.c_str());
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    // A file holding `bytes`, opened for reading and writing at offset `at`.
-    int File(const std::string& name, const std::string& bytes, off_t at = 0) {
-        const std::string p = Path(name);
-        files_.push_back(p);
-        int fd = open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) return -1;
-        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
-        lseek(fd, at, SEEK_SET);
-        return fd;
-    }
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-    bool Made() const { return !path_.empty(); }
-
-  private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
 // One load of the library for the whole sequence: its state (the colour
 // table, the fill colour index, the stored callback) carries from call to
 // call, so the steps depend on their order.
@@ -146,17 +111,16 @@ TEST(SharedLibrary, OneLoadServesAHostFromFirstCallToShutdown) {
     EXPECT_STREQ(name, "Tavix SCODL Export Filter");
     EXPECT_EQ(stub(), 0);
 
-    const std::string opening = InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0});
     {
         SCOPED_TRACE("header only, before any initialisation");
-        int in = dir.File("header.mf", "{ " + kHeader + "}\n");
-        int out = dir.File("header.scodl", "");
+        int in = OpenFileHolding(dir.File("header.mf"), "{ " + kCentredBoxHeader + "}\n");
+        int out = OpenFileHolding(dir.File("header.scodl"), "");
         EXPECT_EQ(process(in, out), 1);
         EXPECT_FALSE(IsOpen(in));
         EXPECT_FALSE(IsOpen(out));
-        const std::string file = FileBytes(dir.Path("header.scodl"));
+        const std::string file = ReadFile(dir.File("header.scodl"));
         EXPECT_EQ(file.size(), 779u);
-        EXPECT_EQ(file, opening + Bytes({128, 0}));
+        EXPECT_EQ(file, HeaderOnlyFile());
     }
 
     CHost host;
@@ -165,33 +129,33 @@ TEST(SharedLibrary, OneLoadServesAHostFromFirstCallToShutdown) {
     EXPECT_EQ(host.requests, (std::vector<uint16_t>{3, 16}));
 
     // A grey that the initial table lacks: it takes entry 254.
-    std::string table = InitialColourTableRecord();
-    table[2 + 254] = table[2 + 256 + 254] = table[2 + 512 + 254] = static_cast<char>(155);
+    const std::string table = ColourTableRecordWithGrey(155);
     {
         SCOPED_TRACE("output descriptor at offset 100");
         const std::string before(100, 'x');
-        int in = dir.File("grey.mf", kHeader + "@uF 0 0 0 100\n");
-        int out = dir.File("grey.scodl", before, 100);
+        int in = OpenFileHolding(dir.File("grey.mf"), kCentredBoxHeader + "@uF 0 0 0 100\n");
+        int out = OpenFileHolding(dir.File("grey.scodl"), before, 100);
         EXPECT_EQ(process(in, out), 1);
         EXPECT_FALSE(IsOpen(in));
         EXPECT_FALSE(IsOpen(out));
-        EXPECT_EQ(FileBytes(dir.Path("grey.scodl")),
-                  before + table + Bytes({216, 0, 0, 0, 242, 0, 0, 242, 254, 254, 128, 0}));
+        EXPECT_EQ(ReadFile(dir.File("grey.scodl")),
+                  before + table + OpeningRecords() + Bytes({242, 254, 254, 128, 0}));
         EXPECT_EQ(host.progress.size(), 1u);
     }
     {
         SCOPED_TRACE("the host stops at the first report");
         host.progress.clear();
         host.answers = {0};
-        int in = dir.File("stop.mf", kHeader + "@uF 0 255 255 0 @uF 0 0 0 255 @xO\n");
-        int out = dir.File("stop.scodl", "");
+        int in = OpenFileHolding(dir.File("stop.mf"),
+                                 kCentredBoxHeader + "@uF 0 255 255 0 @uF 0 0 0 255 @xO\n");
+        int out = OpenFileHolding(dir.File("stop.scodl"), "");
         EXPECT_EQ(process(in, out), 1);
         EXPECT_EQ(host.progress.size(), 1u);
         EXPECT_LT(host.progress[0], 100);
         EXPECT_FALSE(IsOpen(in));
         EXPECT_FALSE(IsOpen(out));
         // The fill colour index of the previous file opens this one.
-        EXPECT_EQ(FileBytes(dir.Path("stop.scodl")),
+        EXPECT_EQ(ReadFile(dir.File("stop.scodl")),
                   table + Bytes({216, 0, 0, 0, 242, 254, 254, 242, 40, 40, 128, 0}));
     }
 
@@ -222,12 +186,13 @@ TEST(SharedLibrary, BothKindsOfFailureLeaveTheHostsOwnDescriptorsUsable) {
     };
     const Case cases[] = {
         {"no header", "@m 0 0\n", nullptr, false},
-        {"full at the finishing writes", kHeader, "/dev/full", true},
+        {"full at the finishing writes", kCentredBoxHeader, "/dev/full", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int in = dir.File("in.mf", c.metafile);
-        const int out = c.output != nullptr ? open(c.output, O_RDWR) : dir.File("out.scodl", "");
+        const int in = OpenFileHolding(dir.File("in.mf"), c.metafile);
+        const int out = c.output != nullptr ? open(c.output, O_RDWR)
+                                            : OpenFileHolding(dir.File("out.scodl"), "");
         ASSERT_GE(out, 0);
         const int inCopy = dup(in);
         const int outCopy = dup(out);

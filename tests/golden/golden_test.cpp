@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/files.h"
 #include "support/harness.h"
 
 namespace scodl::test {
@@ -14,8 +15,8 @@ class Golden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, ConvertsToTheKeptFile) {
     const std::string name = GetParam();
-    const std::string metafile = ReadFileBytes(SCODL_SOURCE_DIR "/examples/" + name + ".mf");
-    const std::string expected = ReadFileBytes(SCODL_TEST_DATA "/" + name + ".scodl");
+    const std::string metafile = ReadFile(SCODL_SOURCE_DIR "/examples/" + name + ".mf");
+    const std::string expected = ReadFile(SCODL_TEST_DATA "/" + name + ".scodl");
     ASSERT_FALSE(metafile.empty());
     ASSERT_FALSE(expected.empty());
     const Conversion c = ConvertFresh(metafile);

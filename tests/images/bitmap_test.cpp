@@ -6,12 +6,11 @@
 #include <string>
 
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
-
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-constexpr size_t kFrame = 777;
 
 std::string Hex(const std::string& bytes) {
     std::string out;
@@ -46,19 +45,15 @@ std::string Image(int left, int top, int width, int height, int packed, const st
     return s;
 }
 
-std::string Drawing(const Conversion& c) {
-    if (c.output.size() < kFrame + 2) return "";
-    return c.output.substr(kFrame, c.output.size() - kFrame - 2);
-}
-
 const std::string kRecords100 =
     Bytes({220, 0, 0, 100, 0, 150, 0, 200}); // left 100, width 50, top 200
 
 TEST(Bitmap, HeightZeroWritesTheRecordsAndTheImageEnd) {
-    Conversion c = ConvertFresh(kHeader + Image(100, 200, 50, 0, 0, "<0102>") + "@ch 0 0 1 0 65");
+    Conversion c =
+        ConvertFresh(kCentredBoxHeader + Image(100, 200, 50, 0, 0, "<0102>") + "@ch 0 0 1 0 65");
     ASSERT_EQ(c.result, 1);
     // The unread rows' block is skipped by the command reader.
-    EXPECT_EQ(Drawing(c).substr(0, 14), kRecords100 + Bytes({0, 200, 219, 0, 0, 255}));
+    EXPECT_EQ(DrawnRecords(c).substr(0, 14), kRecords100 + Bytes({0, 200, 219, 0, 0, 255}));
     EXPECT_EQ(c.progress.size(), 2u);
 }
 
@@ -68,13 +63,13 @@ TEST(Bitmap, PackedRowsAndTheRectangle) {
     for (int r = 0; r < 20; ++r)
         rows += "CD03\n";
     rows += ">";
-    Conversion c = ConvertFresh(kHeader + Image(100, 200, 50, 20, 1, rows));
+    Conversion c = ConvertFresh(kCentredBoxHeader + Image(100, 200, 50, 20, 1, rows));
     ASSERT_EQ(c.result, 1);
     std::string expected = kRecords100 + Bytes({0, 180, 219, 0});
     for (int r = 0; r < 20; ++r)
         expected += Bytes({50, 252, 0, 0});
     expected += Bytes({0, 255});
-    EXPECT_EQ(Drawing(c), expected);
+    EXPECT_EQ(DrawnRecords(c), expected);
 }
 
 struct RowCase {
@@ -88,9 +83,10 @@ class Rows : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(Rows, AreRunLengthCoded) {
     const RowCase& tc = GetParam();
-    Conversion c = ConvertFresh(kHeader + Image(0, 0, tc.width, 1, 0, "<" + tc.row + ">"));
+    Conversion c =
+        ConvertFresh(kCentredBoxHeader + Image(0, 0, tc.width, 1, 0, "<" + tc.row + ">"));
     ASSERT_EQ(c.result, 1);
-    EXPECT_EQ(Drawing(c).substr(12), tc.encoded + Bytes({0, 0, 0, 255}));
+    EXPECT_EQ(DrawnRecords(c).substr(12), tc.encoded + Bytes({0, 0, 0, 255}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,16 +114,17 @@ TEST(Bitmap, NeighboursOfTheSameColourAreTwoUnits) {
     std::string palette = "<";
     palette += Hex(std::string(768, '\x10')); // all entries alike
     palette += ">";
-    Conversion c = ConvertFresh(kHeader + "@b8 0 0 0 0 2 1 0\n" + palette + "\n<00010000>");
+    Conversion c =
+        ConvertFresh(kCentredBoxHeader + "@b8 0 0 0 0 2 1 0\n" + palette + "\n<00010000>");
     ASSERT_EQ(c.result, 1);
-    EXPECT_EQ(Drawing(c).substr(12, 4), Bytes({1, 254, 1, 254}));
+    EXPECT_EQ(DrawnRecords(c).substr(12, 4), Bytes({1, 254, 1, 254}));
 }
 
 // A short palette leaves its ">" in the input, where the first row would
 // need its "<": only an image without rows survives it.
 TEST(Bitmap, AShortPaletteLeavesTheRestBlack) {
     Library lib;
-    Conversion c = Convert(lib, kHeader + "@b8 0 0 0 0 2 0 0\n<FFFFFF 102030>\n");
+    Conversion c = Convert(lib, kCentredBoxHeader + "@b8 0 0 0 0 2 0 0\n<FFFFFF 102030>\n");
     ASSERT_EQ(c.result, 1);
     const uint8_t* map = LoadOf(lib).writer.PaletteMap;
     EXPECT_EQ(map[0], 15);  // white
@@ -141,7 +138,7 @@ TEST(Bitmap, APaletteCanFillTheColourTable) {
     for (int i = 0; i < 256; ++i)
         p += Bytes({i, 7, 11}); // none is in the initial table
     Library lib;
-    Conversion c = Convert(lib, kHeader + "@b8 0 0 0 0 1 0 0\n<" + Hex(p) + ">\n");
+    Conversion c = Convert(lib, kCentredBoxHeader + "@b8 0 0 0 0 1 0 0\n<" + Hex(p) + ">\n");
     ASSERT_EQ(c.result, 1);
     const uint8_t* map = LoadOf(lib).writer.PaletteMap;
     for (int i = 0; i < 254; ++i)
@@ -158,22 +155,21 @@ TEST(Bitmap, OtherDepthsAndEmptyRowsAreRefusedWithoutAMessage) {
     for (const char* cmd : {"@b1 0 0 0 0 8 1 0", "@b24 0 0 0 0 8 1 0", "@b8 0 0 0 0 0 1 0 <00>",
                             "@b8 0 0 0 0 -3 1 0 <00>"}) {
         Library lib;
-        Conversion c = Convert(lib, kHeader + cmd + " <00>\n@ch 0 0 1 0 65\n");
+        Conversion c = Convert(lib, kCentredBoxHeader + cmd + " <00>\n@ch 0 0 1 0 65\n");
         EXPECT_EQ(c.result, 0) << cmd;
         EXPECT_TRUE(c.boxes.empty()) << cmd;
-        EXPECT_EQ(c.output.size(), kFrame) << cmd;
+        EXPECT_EQ(c.output.size(), kFileStartSize) << cmd;
         EXPECT_TRUE(c.progress.empty()) << cmd;
         EXPECT_TRUE(c.inputOpen && c.outputOpen) << cmd;
     }
 }
 
 TEST(Bitmap, ARowThatEndsTheInputEarlyFailsWithoutAMessage) {
-    Conversion c = ConvertFresh(kHeader + Image(0, 0, 4, 3, 0, "<01010101 0202"));
+    Conversion c = ConvertFresh(kCentredBoxHeader + Image(0, 0, 4, 3, 0, "<01010101 0202"));
     EXPECT_EQ(c.result, 0);
     EXPECT_TRUE(c.boxes.empty());
     // The records and the first row stay in the file.
-    EXPECT_EQ(Drawing(Conversion{0, c.output + "xx", {}, {}, false, false}).substr(12),
-              Bytes({4, 254, 0, 0}));
+    EXPECT_EQ(c.output.substr(kFileStartSize + 12), Bytes({4, 254, 0, 0}));
 }
 
 TEST(Bitmap, RowBufferOutOfMemory) {
@@ -186,7 +182,7 @@ TEST(Bitmap, RowBufferOutOfMemory) {
             m.FailLock(1);
         else
             m.FailAllocation(1);
-        Conversion c = Convert(lib, kHeader + Image(0, 0, 4, 1, 0, "<01010101>"));
+        Conversion c = Convert(lib, kCentredBoxHeader + Image(0, 0, 4, 1, 0, "<01010101>"));
         EXPECT_EQ(c.result, 0);
         ASSERT_EQ(c.boxes.size(), 1u);
         EXPECT_EQ(c.boxes[0].caption, caption);
@@ -199,7 +195,7 @@ TEST(Bitmap, TheRowBufferIsAllocatedOncePerImage) {
     for (int r = 0; r < 50; ++r)
         rows += "01020304";
     Library lib;
-    Conversion c = Convert(lib, kHeader + Image(0, 0, 4, 50, 0, rows + ">"));
+    Conversion c = Convert(lib, kCentredBoxHeader + Image(0, 0, 4, 50, 0, rows + ">"));
     ASSERT_EQ(c.result, 1);
     EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 1u);
     EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);

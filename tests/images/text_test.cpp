@@ -6,25 +6,23 @@
 #include <string>
 
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
 
-// A box 32,766 units wide: every length scales by exactly 2.
-const std::string kScale2 = "@TavixMF 0 0 0 32766 0\n";
-constexpr size_t kFrame = 777; // colour table, line attributes, colour pair
-
-// The records of the drawing: what stands between the frame and the end record.
-std::string Drawing(const std::string& commands) {
-    Conversion c = ConvertFresh(kScale2 + commands);
+// The records that the commands draw in a box that scales every length by
+// 2, in a conversion that succeeds without a box.
+std::string RecordsDrawnBy(const std::string& commands) {
+    Conversion c = ConvertFresh(kScaleTwoHeader + commands);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(c.boxes.empty());
-    if (c.output.size() < kFrame + 2) return "";
-    return c.output.substr(kFrame, c.output.size() - kFrame - 2);
+    return DrawnRecords(c);
 }
 
 std::string Record(uint8_t opcode, int a, int b) {
-    return Bytes({opcode, (a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF, b & 0xFF});
+    return Bytes({opcode}) + Word(a) + Word(b);
 }
 
 struct AngleCase {
@@ -45,7 +43,8 @@ TEST(Text, OrientationTakesWholeDegrees) {
         {1800, Bytes({0x80, 0x03, 0, 0})},
     };
     for (const AngleCase& tc : cases) {
-        std::string d = Drawing("@t 0 0 10 " + std::to_string(tc.tenths) + " 0 0 0 0 \"x\"\n");
+        std::string d =
+            RecordsDrawnBy("@t 0 0 10 " + std::to_string(tc.tenths) + " 0 0 0 0 \"x\"\n");
         ASSERT_GE(d.size(), 5u);
         EXPECT_EQ(d.substr(0, 5), Bytes({232}) + tc.orientation) << tc.tenths;
     }
@@ -64,7 +63,7 @@ TEST(Text, AttributeCodesGiveTheirCodeBytes) {
         {300, Bytes({2, 26})},
     };
     for (const auto& [code, bytes] : cases) {
-        std::string d = Drawing("@t 0 0 10 0 " + std::to_string(code) + " 0 0 0 \"x\"\n");
+        std::string d = RecordsDrawnBy("@t 0 0 10 0 " + std::to_string(code) + " 0 0 0 \"x\"\n");
         ASSERT_GE(d.size(), 10u);
         EXPECT_EQ(d.substr(5, 5), Bytes({233}) + bytes + Bytes({0, 0})) << code;
     }
@@ -72,7 +71,7 @@ TEST(Text, AttributeCodesGiveTheirCodeBytes) {
 
 TEST(Text, FiveRecordsWithScaledSizesAndPosition) {
     // The attribute size 25 scales to 50, which gives 50 x 32766 / 100.
-    std::string d = Drawing("@t 20000 -300 12 0 2 25 7 8 \"Hi\"\n");
+    std::string d = RecordsDrawnBy("@t 20000 -300 12 0 2 25 7 8 \"Hi\"\n");
     const std::string expected = Record(232, 32766, 0) + Bytes({233, 4, 27, 63, 255}) +
                                  Record(244, 24, 24) +
                                  // No clamp on positions: 40,000 keeps its low 16 bits.
@@ -81,18 +80,18 @@ TEST(Text, FiveRecordsWithScaledSizesAndPosition) {
 }
 
 TEST(Text, EmptyTextWritesAllFiveRecords) {
-    std::string d = Drawing("@t 0 0 10 0 0 0 0 0 \"\"\n");
+    std::string d = RecordsDrawnBy("@t 0 0 10 0 0 0 0 0 \"\"\n");
     ASSERT_EQ(d.size(), 22u);
     EXPECT_EQ(d.substr(20), Bytes({234, 255}));
 }
 
 TEST(Text, TextIsTheBytesUpToAZeroWithoutTheEndByte) {
     const char withZero[] = "@t 0 0 1 0 0 0 0 0 \"A\0B\"\n";
-    EXPECT_EQ(Drawing(std::string(withZero, sizeof withZero - 1)).substr(20),
+    EXPECT_EQ(RecordsDrawnBy(std::string(withZero, sizeof withZero - 1)).substr(20),
               Bytes({234, 'A', 255}));
     // A byte 255 would end the record early: it is left out of the text.
-    EXPECT_EQ(Drawing("@t 0 0 1 0 0 0 0 0 \"A\xFF"
-                      "B\xFF\"\n")
+    EXPECT_EQ(RecordsDrawnBy("@t 0 0 1 0 0 0 0 0 \"A\xFF"
+                             "B\xFF\"\n")
                   .substr(20),
               Bytes({234, 'A', 'B', 255}));
 }
@@ -103,7 +102,7 @@ TEST(Text, CharacterCommandWritesOneCharacter) {
         {0, Bytes({234, 255})},      {256, Bytes({234, 255})},     {255, Bytes({234, 255})},
     };
     for (const auto& [code, tail] : cases) {
-        std::string d = Drawing("@ch 5 6 10 0 " + std::to_string(code) + "\n");
+        std::string d = RecordsDrawnBy("@ch 5 6 10 0 " + std::to_string(code) + "\n");
         ASSERT_GE(d.size(), 20u);
         EXPECT_EQ(d.substr(5, 5), Bytes({233, 2, 26, 0, 0})) << code;
         EXPECT_EQ(d.substr(20), tail) << code;
@@ -124,7 +123,7 @@ TEST_P(Baseline, OrientationAndCharacterSize) {
     char cmd[160];
     std::snprintf(cmd, sizeof cmd, "@tb %d %d %d %d 0 %d 0 0 \"%s\"\n", tc.x1, tc.y1, tc.x2, tc.y2,
                   tc.y3, tc.text);
-    std::string d = Drawing(cmd);
+    std::string d = RecordsDrawnBy(cmd);
     ASSERT_GE(d.size(), 20u);
     EXPECT_EQ(d.substr(0, 5), Record(232, tc.cosine, tc.sine));
     EXPECT_EQ(d.substr(5, 5), Bytes({233, 2, 26, 0, 0}));
@@ -151,16 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Text, BaselineCountsTheTextWithoutEndBytes) {
-    std::string d = Drawing("@tb 0 0 100 0 0 0 0 0 \"ab\xFF\xFF\"\n");
+    std::string d = RecordsDrawnBy("@tb 0 0 100 0 0 0 0 0 \"ab\xFF\xFF\"\n");
     ASSERT_GE(d.size(), 15u);
     EXPECT_EQ(d.substr(10, 5), Record(244, 100, 0)); // 100 / 2, scaled
     EXPECT_EQ(d.substr(20), Bytes({234, 'a', 'b', 255}));
 }
 
 TEST(Text, FontCommandIsReadAndWritesNothing) {
-    Conversion c = ConvertFresh(kScale2 + "@f \"Helvetica\" 1 2 3 @ch 0 0 1 0 65\n");
+    Conversion c = ConvertFresh(kScaleTwoHeader + "@f \"Helvetica\" 1 2 3 @ch 0 0 1 0 65\n");
     EXPECT_EQ(c.result, 1);
-    EXPECT_EQ(c.output.size(), kFrame + 23 + 2);
+    EXPECT_EQ(c.output.size(), kFileStartSize + 23 + 2);
     EXPECT_EQ(c.progress.size(), 2u);
 }
 
@@ -177,7 +176,7 @@ TEST(Text, AFailedStringWriteShowsTheWriteError) {
         commands += "@t 0 0 1 0 0 0 0 0 \"abcdefghij\"\n";
     Library lib;
     LoadOf(lib).platform.faults.writeBudget = 5000;
-    Conversion c = Convert(lib, kScale2 + commands);
+    Conversion c = Convert(lib, kScaleTwoHeader + commands);
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].text, "Error writing SCODL file.");

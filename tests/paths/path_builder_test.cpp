@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "support/decoded_polygons.h"
 #include "support/harness.h"
-#include "support/scodl_records.h"
 
 namespace scodl::test {
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "support/decoded_polygons.h"
 #include "support/harness.h"
-#include "support/scodl_records.h"
+#include "support/metafiles.h"
 
 namespace scodl::test {
 namespace {
 
 using Points = std::vector<DecodedPoint>;
 
-// A box 32,766 units wide scales by exactly 2: host points come back
-// exactly from the written ones, as long as they stay within +-16,383.
-const std::string kScale2 = "@TavixMF 0 0 0 32766 0\n";
+// In a box that scales by exactly 2 (kScaleTwoHeader), host points come
+// back exactly from the written ones, as long as they stay within +-16,383.
 
 Points HostUnits(const DecodedPolygon& p) {
     Points out;
@@ -25,7 +25,7 @@ Points HostUnits(const DecodedPolygon& p) {
 }
 
 std::vector<DecodedPolygon> Draw(const std::string& commands) {
-    Conversion c = ConvertFresh(kScale2 + commands);
+    Conversion c = ConvertFresh(kScaleTwoHeader + commands);
     EXPECT_EQ(c.result, 1);
     EXPECT_TRUE(c.boxes.empty());
     return Polygons(c.output);
@@ -129,7 +129,7 @@ TEST(PolygonRecords, LineAndCurveCommandsOfBothCasesAreAlike) {
 }
 
 TEST(PolygonRecords, EllipseIsAcceptedAndWritesNothing) {
-    Conversion c = ConvertFresh(kScale2 + "@e 1 2 3 4 5 6 7 8\n");
+    Conversion c = ConvertFresh(kScaleTwoHeader + "@e 1 2 3 4 5 6 7 8\n");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.output.size(), 779u);
     EXPECT_EQ(c.progress.size(), 1u);
@@ -151,8 +151,8 @@ TEST(PolygonRecords, ClosedCarriesOverAPaintOfFewerThanTwoPoints) {
     EXPECT_EQ(polys[1].opcode, 6);
 
     Library lib;
-    Convert(lib, kScale2 + "@m 0 0 @cl @p\n");
-    Conversion second = Convert(lib, kScale2 + "@uF 0 0 0 0 @m 0 0 @l 5 5 @p\n");
+    Convert(lib, kScaleTwoHeader + "@m 0 0 @cl @p\n");
+    Conversion second = Convert(lib, kScaleTwoHeader + "@uF 0 0 0 0 @m 0 0 @l 5 5 @p\n");
     auto carried = Polygons(second.output);
     ASSERT_EQ(carried.size(), 1u);
     EXPECT_EQ(carried[0].opcode, 4);
@@ -160,7 +160,7 @@ TEST(PolygonRecords, ClosedCarriesOverAPaintOfFewerThanTwoPoints) {
 
 TEST(PolygonRecords, AnUnpaintedPathIsDroppedAtTheEnd) {
     Library lib;
-    Conversion c = Convert(lib, kScale2 + "@m 0 0 @l 5 5 @l 9 9\n");
+    Conversion c = Convert(lib, kScaleTwoHeader + "@m 0 0 @l 5 5 @l 9 9\n");
     EXPECT_EQ(c.result, 1);
     EXPECT_EQ(c.output.size(), 779u);
     EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
@@ -169,7 +169,7 @@ TEST(PolygonRecords, AnUnpaintedPathIsDroppedAtTheEnd) {
 TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
     Library lib;
     LoadOf(lib).platform.memory.FailAllocation(1);
-    Conversion c = Convert(lib, kScale2 + "@m 0 0 @l 5 5 @p @uF 0 0 0 0\n");
+    Conversion c = Convert(lib, kScaleTwoHeader + "@m 0 0 @l 5 5 @p @uF 0 0 0 0\n");
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0852");
@@ -184,7 +184,7 @@ TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
 TEST(PolygonRecords, OutOfMemoryInsideARectangleDoesNotEndTheConversion) {
     Library lib;
     LoadOf(lib).platform.memory.FailAllocation(1);
-    Conversion c = Convert(lib, kScale2 + "@r 100 50 40 20 0 0\n");
+    Conversion c = Convert(lib, kScaleTwoHeader + "@r 100 50 40 20 0 0\n");
     EXPECT_EQ(c.result, 1);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0852");
@@ -199,7 +199,7 @@ TEST(PolygonRecords, APathLongerThanTheBlockEndsWithItsPlace) {
     for (int i = 0; i < 8200; ++i)
         commands += "@l 1 1\n";
     commands += "@p\n";
-    Conversion c = ConvertFresh(kScale2 + commands);
+    Conversion c = ConvertFresh(kScaleTwoHeader + commands);
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0873");
@@ -217,7 +217,7 @@ TEST(PolygonRecords, FailedPointWriteShowsOneBoxAndFails) {
     }
     Library lib;
     LoadOf(lib).platform.faults.writeBudget = 1000;
-    Conversion c = Convert(lib, kScale2 + commands);
+    Conversion c = Convert(lib, kScaleTwoHeader + commands);
     EXPECT_EQ(c.result, 0);
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].text, "Error writing SCODL file.");

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "scodl/filter.h"
-#include "support/harness.h"
+#include "support/files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -40,11 +41,7 @@ TEST(SmallDrawing, ConvertsTo802BytesThroughTheSharedLibrary) {
     std::string bytes = ReadAll(rfd);
     close(rfd);
 
-    const std::string expected =
-        InitialColourTableRecord() +
-        Bytes({216,  0,    0,    0,    242,  0,    0,    242,  40,   40,   4,
-               40,   0,    40,   0x00, 0x00, 0x00, 0x00, 0x0C, 0xCC, 0x00, 0x00,
-               0x0C, 0xCC, 0x0C, 0xCC, 0x00, 0x00, 0x00, 0x01, 128,  0});
+    const std::string expected = SmallDrawing();
     EXPECT_EQ(bytes.size(), 802u);
     EXPECT_EQ(bytes, expected);
     // Both descriptors were closed by the filter.

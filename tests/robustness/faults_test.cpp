@@ -8,18 +8,21 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
 
 std::string Example() {
-    return ReadFileBytes(SCODL_SOURCE_DIR "/examples/shapes.mf");
+    return ReadFile(SCODL_SOURCE_DIR "/examples/shapes.mf");
 }
 
 // Lines and curves enough for several write-outs of the output buffer.
 std::string LargeDrawing() {
-    std::string mf = "@TavixMF 0 -1000 1000 1000 -1000\n@uF 10 20 30 40\n";
+    std::string mf = kCentredBoxHeader + "@uF 10 20 30 40\n";
     for (int shape = 0; shape < 60; ++shape) {
         mf += "@m 0 0\n";
         for (int i = 0; i < 300; ++i)

@@ -1,4 +1,4 @@
-#include "scodl_records.h"
+#include "decoded_polygons.h"
 
 #include "scodl/records.h"
 
