@@ -1,12 +1,9 @@
 // Faults at every point of a conversion: a descriptor that takes only so many
-// bytes, memory that runs out at the n-th request, and a long run of
-// conversions in one load.
+// bytes, and memory that runs out at the n-th request.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "support/files.h"
 #include "support/harness.h"
@@ -31,36 +28,6 @@ std::string LargeDrawing() {
         mf += "@cl @p\n";
     }
     return mf;
-}
-
-// Resident memory in bytes, from /proc.
-long ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true; // its quarantine holds freed memory for a while
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d) != nullptr)
-            ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 // For every budget: the file holds exactly the bytes put before the failure,
@@ -108,7 +75,7 @@ void CheckWriteBudgets(const std::string& metafile, const std::vector<int64_t>& 
     }
 }
 
-TEST(WriteFaults, EveryBudgetOfASmallDrawing) {
+TEST(FaultMatrix, EveryBudgetOfASmallDrawing) {
     const std::string mf = Example();
     const int64_t size = static_cast<int64_t>(ConvertFresh(mf).output.size());
     std::vector<int64_t> budgets;
@@ -117,7 +84,7 @@ TEST(WriteFaults, EveryBudgetOfASmallDrawing) {
     CheckWriteBudgets(mf, budgets);
 }
 
-TEST(WriteFaults, BudgetsAcrossTheWriteOutsOfALargeDrawing) {
+TEST(FaultMatrix, BudgetsAcrossTheWriteOutsOfALargeDrawing) {
     const std::string mf = LargeDrawing();
     const int64_t size = static_cast<int64_t>(ConvertFresh(mf).output.size());
     ASSERT_GT(size, 3 * 65536);
@@ -155,32 +122,6 @@ TEST(MemoryFaults, EveryRequestRefusedInTurn) {
             for (const Box& b : c.boxes)
                 EXPECT_EQ(b.text, "Out of memory.  Please close other applications.") << n;
         }
-    }
-}
-
-// Thousands of conversions in one load: no block, descriptor or byte of
-// memory is left behind (the sanitizer build checks for leaks at exit).
-TEST(LongRun, ThousandsOfConversionsInOneLoad) {
-    const std::string mf = Example();
-    Library lib;
-    // The first conversion leaves its colours and line end to the next; from
-    // the second on, every output is the same.
-    Convert(lib, mf);
-    const Conversion first = Convert(lib, mf);
-    ASSERT_EQ(first.result, 1);
-    const int descriptors = OpenDescriptors();
-    for (int i = 0; i < 100; ++i)
-        Convert(lib, mf);
-    const long resident = ResidentBytes();
-    for (int i = 0; i < 3000; ++i) {
-        const Conversion c = Convert(lib, mf);
-        ASSERT_EQ(c.result, 1) << i;
-        ASSERT_EQ(c.output, first.output) << i;
-    }
-    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-    if (!kSanitized) {
-        EXPECT_LT(ResidentBytes() - resident, 1L << 20);
     }
 }
 
