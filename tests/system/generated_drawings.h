@@ -153,9 +153,13 @@ class DrawingMaker {
         case 5:
             s += Pick(2) ? "{ " : "} ";
             break;
-        case 6:
-            s.append(static_cast<size_t>(1 + Pick(90)), Pick(2) ? ' ' : '\0');
+        case 6: {
+            // The byte before the count, one pick after the other: the
+            // drawings kept beside the tests were made in this order.
+            const char blank = Pick(2) ? ' ' : '\0';
+            s.append(static_cast<size_t>(1 + Pick(90)), blank);
             break;
+        }
         case 7:
             s += "<0A @xF> ";
             break;
