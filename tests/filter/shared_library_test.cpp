@@ -13,7 +13,6 @@
 
 #include "scodl/filter.h"
 #include "support/files.h"
-#include "support/harness.h"
 #include "support/metafiles.h"
 #include "support/records.h"
 #include "support/temp_folder.h"

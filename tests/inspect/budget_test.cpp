@@ -5,6 +5,7 @@
 #include "inspect/budget.h"
 #include "inspect/render.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {

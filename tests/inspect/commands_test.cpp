@@ -14,6 +14,7 @@
 #include "run_tool.h"
 #include "support/files.h"
 #include "support/metafiles.h"
+#include "support/records.h"
 #include "support/temp_folder.h"
 
 namespace scodl::test {

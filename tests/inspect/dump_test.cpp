@@ -9,6 +9,7 @@
 
 #include "inspect/dump.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {

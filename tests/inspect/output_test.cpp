@@ -3,20 +3,19 @@
 // preview leaves the old one as it was and nothing beside it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "inspect_files.h"
 #include "run_tool.h"
 #include "support/files.h"
 #include "support/metafiles.h"
+#include "support/records.h"
 #include "support/temp_folder.h"
 
 extern char** environ;

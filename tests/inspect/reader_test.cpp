@@ -8,6 +8,7 @@
 #include "inspect/reader.h"
 #include "inspect_files.h"
 #include "scodl/scodllut/colour_table.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "inspect/render.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {

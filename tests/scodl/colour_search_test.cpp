@@ -10,7 +10,6 @@
 #include <string>
 
 #include "scodl/scodllut/colour_search.h"
-#include "support/harness.h"
 #include "support/oracle_scale.h"
 
 namespace scodl::test {
