@@ -6,16 +6,17 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "run_tool.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {
 
-const std::string kHeaderOnly = "{ @TavixMF 0 -1000 1000 1000 -1000 }\n";
 const std::string kWithFill = "{ @TavixMF 0 -1000 1000 1000 -1000 @uF 10 20 30 40 }\n";
 const std::string kFailing = "@TavixMF 0 -1000 1000 1000 -1000 @b1 0 0 0 0 1 1 0\n";
 
@@ -31,7 +32,7 @@ TEST(Convert, WritesTheDefaultOutputNextToTheInput) {
 
 TEST(Convert, OutputFileFolderAndStandardStreams) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     WriteFile(dir.File("b"), kWithFill);
     EXPECT_EQ(RunTool({"convert", dir.File("a.mf"), "-o", dir.File("x.out")}).status, 0);
     EXPECT_EQ(ReadFile(dir.File("x.out")).size(), 779u);
@@ -50,20 +51,20 @@ TEST(Convert, OutputFileFolderAndStandardStreams) {
 TEST(Convert, FreshLoadsUnlessStateIsKept) {
     TempFolder dir;
     WriteFile(dir.File("one.mf"), kWithFill);
-    WriteFile(dir.File("two.mf"), kHeaderOnly);
+    WriteFile(dir.File("two.mf"), kHeaderOnlyMetafile);
     ASSERT_EQ(RunTool({"convert", dir.File("one.mf"), dir.File("two.mf")}).status, 0);
-    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnly).output);
+    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnlyMetafile).output);
 
     ASSERT_EQ(RunTool({"convert", "--keep-state", dir.File("one.mf"), dir.File("two.mf")}).status,
               0);
     Library lib;
     Convert(lib, kWithFill);
-    const std::string kept = Convert(lib, kHeaderOnly).output;
-    EXPECT_NE(kept, ConvertFresh(kHeaderOnly).output); // the fill colour carried over
+    const std::string kept = Convert(lib, kHeaderOnlyMetafile).output;
+    EXPECT_NE(kept, ConvertFresh(kHeaderOnlyMetafile).output); // the fill colour carried over
     EXPECT_EQ(ReadFile(dir.File("two.scodl")), kept);
 
     ASSERT_EQ(RunTool({"convert", "-j", "4", dir.File("one.mf"), dir.File("two.mf")}).status, 0);
-    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnly).output);
+    EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnlyMetafile).output);
 }
 
 TEST(Convert, AFailedConversionKeepsTheExistingOutput) {
@@ -83,7 +84,7 @@ TEST(Convert, AFailedConversionKeepsTheExistingOutput) {
 
 TEST(Convert, FilesThatCannotBeOpened) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     mkdir(dir.File("locked").c_str(), 0555);
     // The same file under other names.
     link(dir.File("a.mf").c_str(), dir.File("hard.scodl").c_str());
@@ -109,7 +110,7 @@ TEST(Convert, FilesThatCannotBeOpened) {
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_TRUE(HasLine(r.err, c.message)) << r.err;
     }
-    EXPECT_EQ(ReadFile(dir.File("a.mf")), kHeaderOnly);
+    EXPECT_EQ(ReadFile(dir.File("a.mf")), kHeaderOnlyMetafile);
     // A folder nobody can create files in, root included.
     ToolRun r = RunTool({"convert", dir.File("a.mf"), "-d", "/proc"});
     EXPECT_EQ(r.status, 2);
@@ -123,7 +124,7 @@ TEST(Convert, FilesThatCannotBeOpened) {
 
 TEST(Convert, ALinkedOutputIsWrittenThrough) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     WriteFile(dir.File("real.scodl"), "old");
     symlink(dir.File("real.scodl").c_str(), dir.File("link.scodl").c_str());
     EXPECT_EQ(RunTool({"convert", dir.File("a.mf"), "-o", dir.File("link.scodl")}).status, 0);
@@ -138,7 +139,7 @@ TEST(Convert, TwoInputsForOneOutputAreRefused) {
     mkdir(dir.File("a").c_str(), 0755);
     mkdir(dir.File("b").c_str(), 0755);
     mkdir(dir.File("out").c_str(), 0755);
-    WriteFile(dir.File("a/x.mf"), kHeaderOnly);
+    WriteFile(dir.File("a/x.mf"), kHeaderOnlyMetafile);
     WriteFile(dir.File("b/x.mf"), kWithFill);
     ToolRun r = RunTool({"convert", "-d", dir.File("out"), dir.File("a/x.mf"), dir.File("b/x.mf")});
     EXPECT_EQ(r.status, 2);
@@ -148,7 +149,7 @@ TEST(Convert, TwoInputsForOneOutputAreRefused) {
 
 TEST(Convert, DevicesAreWrittenInPlace) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     ToolRun full = RunTool({"convert", dir.File("a.mf"), "-o", "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(HasLine(full.err, dir.File("a.mf") +
@@ -162,7 +163,7 @@ TEST(Convert, DevicesAreWrittenInPlace) {
 
 TEST(Convert, UsageErrors) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeaderOnly);
+    WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     for (const auto& args : std::vector<std::vector<std::string>>{
              {},
              {"convert"},
@@ -208,33 +209,17 @@ class ErrorPipe {
         close(fds_[1]);
         fds_[1] = -1;
     }
-    std::string Read() {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[0], buf, sizeof buf)) > 0)
-            text.append(buf, static_cast<size_t>(n));
-        return text;
-    }
+    std::string Read() { return ReadToEnd(fds_[0]); }
 
   private:
     int fds_[2];
 };
 
-// Polls (1 ms apart, for at most a minute) until `done` holds.
-template <class F> bool Eventually(F done) {
-    for (int i = 0; i < 60000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
 // An interrupt ends the conversions, leaves the existing outputs as they were
 // and no temporary file behind, with one or several at work.
 TEST(Convert, AnInterruptLeavesNoTrace) {
     TempFolder dir;
-    std::string big = "@TavixMF 0 -1000 1000 1000 -1000\n";
+    std::string big = kCentredBoxHeader;
     std::string lines;
     for (int i = 0; i < 2000; ++i)
         lines += "@m 0 0 @l 10 10 @l 20 5 @p\n";

@@ -3,11 +3,9 @@
 // inputs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,21 +13,16 @@
 #include <unistd.h>
 
 #include "run_tool.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/metafiles.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {
 
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-const std::string kDrawing = kHeader + "@uF 0 255 255 0 @m 0 0 @l 100 0 @l 100 100 @cl @p\n";
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+const std::string kDrawing =
+    kCentredBoxHeader + "@uF 0 255 255 0 @m 0 0 @l 100 0 @l 100 100 @cl @p\n";
 
 // Runs the tool with the given streams and its stderr collected (unless
 // stderr is to be closed).
@@ -44,10 +37,7 @@ Finished RunWith(const std::vector<std::string>& args, int in, int out, bool std
         StartTool(args, ToolStreams{in, out, stderrClosed ? ToolStreams::Closed : err[1], {}});
     close(err[1]);
     Finished f;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(err[0], buf, sizeof buf)) > 0)
-        f.err.append(buf, static_cast<size_t>(n));
+    f.err = ReadToEnd(err[0]);
     close(err[0]);
     f.status = WaitTool(pid);
     return f;
@@ -120,10 +110,10 @@ TEST(Environment, TwoSpellingsOfOneOutputAndLinksToNothing) {
     TempFolder dir;
     mkdir(dir.File("sub").c_str(), 0755);
     WriteFile(dir.File("sub/a.mf"), kDrawing);
-    WriteFile(dir.File("sub/a.txt"), kHeader);
+    WriteFile(dir.File("sub/a.txt"), kCentredBoxHeader);
     symlink(dir.File("sub").c_str(), dir.File("alias").c_str());
     WriteFile(dir.File("in.mf"), kDrawing);
-    WriteFile(dir.File("in.txt"), kHeader);
+    WriteFile(dir.File("in.txt"), kCentredBoxHeader);
     symlink(dir.File("nowhere.scodl").c_str(), dir.File("dangling.scodl").c_str());
     const struct {
         std::vector<std::string> args;
@@ -153,7 +143,7 @@ TEST(Environment, AFullFileSystem) {
     mkdir(small.c_str(), 0755);
     if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here; /dev/full covers the write error";
-    std::string big = kHeader;
+    std::string big = kCentredBoxHeader;
     while (big.size() < 400000)
         big += "@m 0 0 @l 10 10 @l 20 5 @p\n";
     WriteFile(dir.File("big.mf"), big);

@@ -7,18 +7,12 @@
 #include <unistd.h>
 
 #include "run_tool.h"
+#include "support/files.h"
+#include "support/metafiles.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {
-
-const std::string kHeader = "@TavixMF 0 -1000 1000 1000 -1000\n";
-
-std::string ManyLines(int n) {
-    std::string s = "@m 0 0\n";
-    for (int i = 0; i < n; ++i)
-        s += "@l " + std::to_string(i % 100) + " " + std::to_string(i / 100) + "\n";
-    return s;
-}
 
 TEST(Reports, EveryInputThatIsNotConvertedSaysWhy) {
     TempFolder dir;
@@ -32,15 +26,15 @@ TEST(Reports, EveryInputThatIsNotConvertedSaysWhy) {
          "no header at the start of the metafile (@TavixMF and its bounding box)"},
         {"short.mf", "@TavixMF 0 -1000 1000\n@m 0 0\n",
          "the header at the start of the metafile lacks some of its five numbers"},
-        {"b24.mf", kHeader + "@b24 0 0 0 0 8 1 0\n",
+        {"b24.mf", kCentredBoxHeader + "@b24 0 0 0 0 8 1 0\n",
          "an image of 24 bits per pixel; only 8-bit images can be converted"},
-        {"b1.mf", kHeader + "@b1 0 0 0 0 8 1 0\n",
+        {"b1.mf", kCentredBoxHeader + "@b1 0 0 0 0 8 1 0\n",
          "an image of 1 bit per pixel; only 8-bit images can be converted"},
-        {"narrow.mf", kHeader + "@b8 0 0 0 0 -3 1 0 <>\n",
+        {"narrow.mf", kCentredBoxHeader + "@b8 0 0 0 0 -3 1 0 <>\n",
          "an image -3 pixels wide; an image must be at least one pixel wide"},
-        {"rows.mf", kHeader + "@b8 0 0 0 0 4 3 0 <> <01020304>\n",
+        {"rows.mf", kCentredBoxHeader + "@b8 0 0 0 0 4 3 0 <> <01020304>\n",
          "an image whose rows end early or are not hex data"},
-        {"long.mf", kHeader + ManyLines(9000),
+        {"long.mf", kCentredBoxHeader + ManyLines(9000),
          "out of memory: a path beyond its point limit (8,100 points of lines, 8,190 of curves)"},
     };
     std::vector<std::string> args = {"convert", "-q", "-d", dir.path()};
@@ -48,7 +42,7 @@ TEST(Reports, EveryInputThatIsNotConvertedSaysWhy) {
         WriteFile(dir.File(c.name), c.metafile);
         args.push_back(dir.File(c.name));
     }
-    WriteFile(dir.File("fine.mf"), kHeader);
+    WriteFile(dir.File("fine.mf"), kCentredBoxHeader);
     args.push_back(dir.File("fine.mf"));
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(jobs);
@@ -67,7 +61,7 @@ TEST(Reports, EveryInputThatIsNotConvertedSaysWhy) {
 
 TEST(Reports, AFullDiskAndStandardInputAreNamed) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeader);
+    WriteFile(dir.File("a.mf"), kCentredBoxHeader);
     ToolRun full = RunTool({"convert", dir.File("a.mf"), "-o", "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(HasLine(full.err, dir.File("a.mf") +
@@ -88,15 +82,16 @@ TEST(Reports, LostDrawingIsToldOncePerFileEvenWhenQuiet) {
         std::string metafile;
         std::string warning; // empty: none
     } cases[] = {
-        {"fine.mf", kHeader + "@m 0 0 @l 1000 1000 @p\n", ""},
+        {"fine.mf", kCentredBoxHeader + "@m 0 0 @l 1000 1000 @p\n", ""},
         {"off.mf", "@TavixMF 0 0 1000 1000 0\n@m 0 0 @l 1000 1000 @l 900 10 @p\n",
          "warning: 3 coordinates clamped to the edge of the SCODL frame (the header's box is "
          "not centred on the origin)"},
-        {"out.mf", kHeader + "@m 0 0 @l 5000 0 @p\n",
+        {"out.mf", kCentredBoxHeader + "@m 0 0 @l 5000 0 @p\n",
          "warning: 1 coordinate clamped to the edge of the SCODL frame (they lie outside the "
          "header's box)"},
         // Closing lines that find no room drop their paths; the conversion goes on.
-        {"dropped.mf", kHeader + ManyLines(8095) + "@cl @p\n" + ManyLines(8095) + "@cl @p\n",
+        {"dropped.mf",
+         kCentredBoxHeader + ManyLines(8095) + "@cl @p\n" + ManyLines(8095) + "@cl @p\n",
          "warning: 2 paths dropped at the point limit (8,100 points of lines, 8,190 of curves)"},
     };
     for (const auto& c : cases) {
@@ -116,8 +111,8 @@ TEST(Reports, LostDrawingIsToldOncePerFileEvenWhenQuiet) {
 
 TEST(Reports, ErrorsOfTheWholeRunAreToldOnce) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeader);
-    WriteFile(dir.File("b.mf"), kHeader);
+    WriteFile(dir.File("a.mf"), kCentredBoxHeader);
+    WriteFile(dir.File("b.mf"), kCentredBoxHeader);
     const ToolRun r =
         RunTool({"convert", "-j", "2", "-d", dir.File("none"), dir.File("a.mf"), dir.File("b.mf")});
     EXPECT_EQ(r.status, 2);
@@ -136,7 +131,7 @@ TEST(Reports, UnknownSubcommandsAndNamesThatLookLikeOptions) {
 
 TEST(Reports, AHiddenNameKeepsItsDotHoweverItIsSpelt) {
     TempFolder dir;
-    WriteFile(dir.File(".mf"), kHeader);
+    WriteFile(dir.File(".mf"), kCentredBoxHeader);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     EXPECT_EQ(RunTool({"convert", "-q", ".mf"}).status, 0);
     EXPECT_EQ(RunTool({"convert", "-q", "./.mf"}).status, 0);
@@ -149,7 +144,7 @@ TEST(Reports, AHiddenNameKeepsItsDotHoweverItIsSpelt) {
 // said to be awaited.
 TEST(Reports, TerminalsOnStandardStreams) {
     TempFolder dir;
-    WriteFile(dir.File("a.mf"), kHeader);
+    WriteFile(dir.File("a.mf"), kCentredBoxHeader);
     {
         PseudoTerminal tty;
         int err[2];
@@ -171,7 +166,7 @@ TEST(Reports, TerminalsOnStandardStreams) {
         pid_t pid = StartTool({"convert", "-", "-o", dir.File("in.scodl")},
                               ToolStreams{tty.Terminal(), -1, tty.Terminal(), {}});
         tty.Started();
-        tty.Type(kHeader + "\x04"); // a line, then the end of input
+        tty.Type(kCentredBoxHeader + "\x04"); // a line, then the end of input
         EXPECT_EQ(WaitTool(pid), 0);
         EXPECT_NE(tty.Read().find("scodl: waiting for a metafile on standard input"),
                   std::string::npos);
@@ -183,7 +178,7 @@ TEST(Reports, TerminalsOnStandardStreams) {
 // of all bytes read.
 TEST(Reports, ABatchShowsItsProgressOnATerminal) {
     TempFolder dir;
-    std::string big = kHeader;
+    std::string big = kCentredBoxHeader;
     while (big.size() < 400000)
         big += "@m 0 0 @l 10 10 @l 20 5 @p\n";
     std::vector<std::string> args = {"convert", "-j", "2"};

@@ -1,17 +1,16 @@
 #include "run_tool.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "support/files.h"
 
 extern char** environ;
 
@@ -140,42 +139,6 @@ int WaitTool(pid_t pid) {
     return Status(raw);
 }
 
-TempFolder::TempFolder() {
-    char name[] = "/tmp/scodl-cli-XXXXXX";
-    if (mkdtemp(name) != nullptr) path_ = name;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) {
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-}
-
-std::vector<std::string> TempFolder::Names() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool TempFolder::Empty(const std::string& folder) {
-    DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return false;
-    int entries = 0;
-    while (readdir(d) != nullptr)
-        ++entries;
-    closedir(d);
-    return entries == 2; // "." and ".."
-}
-
 PseudoTerminal::PseudoTerminal() {
     controller_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (controller_ < 0 || grantpt(controller_) != 0 || unlockpt(controller_) != 0) return;
@@ -203,40 +166,11 @@ void PseudoTerminal::Type(const std::string& text) {
 }
 
 std::string PseudoTerminal::Read() {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    // Once the tool's side is closed, reading ends with EIO.
-    while ((n = read(controller_, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    return text;
+    return ReadToEnd(controller_);
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
     return text.find(line + "\n") != std::string::npos;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    if (fd >= 0) close(fd);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return out;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return out;
 }
 
 } // namespace scodl::test

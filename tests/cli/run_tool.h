@@ -2,8 +2,10 @@
 // input and collecting standard output, standard error and the exit status.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace scodl::test {
@@ -31,20 +33,6 @@ struct ToolStreams {
 pid_t StartTool(const std::vector<std::string>& args, const ToolStreams& streams);
 int WaitTool(pid_t pid);
 
-// A fresh folder under /tmp, removed with everything in it at destruction.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> Names() const;
-    static bool Empty(const std::string& folder);
-
-  private:
-    std::string path_;
-};
-
 // A pseudo-terminal: the tool gets the terminal side as one of its standard
 // streams; the test reads what it wrote (and types to it) on the other.
 class PseudoTerminal {
@@ -66,7 +54,13 @@ class PseudoTerminal {
 // Whether text holds line as a whole line.
 bool HasLine(const std::string& text, const std::string& line);
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+// Polls (1 ms apart, for at most a minute) until `done` holds.
+template <class F> bool Eventually(F done) {
+    for (int i = 0; i < 60000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 
 } // namespace scodl::test

@@ -5,6 +5,7 @@
 #include "inspect/budget.h"
 #include "inspect/render.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -102,11 +103,13 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
         std::string error;
         // The shape after a few small triangles, which keep their detail.
         const std::string triangles = SmallDrawing().substr(770, 30);
-        ASSERT_TRUE(inspect::RenderToImage(View(Drawing(triangles + c.body)), o, result, error))
+        ASSERT_TRUE(
+            inspect::RenderToImage(View(FileWithRecords(triangles + c.body)), o, result, error))
             << error;
         EXPECT_EQ(inspect::Describe(result.simplified), inspect::Describe(c.expected));
         o.workLimit = 0;
-        ASSERT_TRUE(inspect::RenderToImage(View(Drawing(c.body)), o, result, error)) << error;
+        ASSERT_TRUE(inspect::RenderToImage(View(FileWithRecords(c.body)), o, result, error))
+            << error;
         EXPECT_FALSE(result.simplified.Any()) << inspect::Describe(result.simplified);
     }
     // Many records alike: all keep their boxes, and as many as the budget
@@ -123,7 +126,8 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
         o.workLimit = 2'000'000;
         inspect::RenderResult result;
         std::string error;
-        ASSERT_TRUE(inspect::RenderToImage(View(Drawing(c.body)), o, result, error)) << error;
+        ASSERT_TRUE(inspect::RenderToImage(View(FileWithRecords(c.body)), o, result, error))
+            << error;
         const inspect::Simplified& d = result.simplified;
         EXPECT_TRUE(d.Any());
         EXPECT_EQ(d.notDrawn, 0u);
@@ -139,7 +143,8 @@ TEST(BudgetedRender, MemoryLimit) {
     o.memoryLimit = (uint64_t{48} << 20) + 256 * 256 * 4 + 100'000;
     inspect::RenderResult result;
     std::string error;
-    ASSERT_TRUE(inspect::RenderToImage(View(Drawing(RandomPolygon(3000, true))), o, result, error));
+    ASSERT_TRUE(
+        inspect::RenderToImage(View(FileWithRecords(RandomPolygon(3000, true))), o, result, error));
     EXPECT_EQ(inspect::Describe(result.simplified), "1 filled polygon as its outline");
     // A vector picture keeps every record until it is written: its memory
     // bounds how many records it takes, whatever their size.
@@ -148,7 +153,7 @@ TEST(BudgetedRender, MemoryLimit) {
         many += FullFrameRectangle();
     o.memoryLimit = (uint64_t{48} << 20) + 100'000;
     ASSERT_TRUE(inspect::RenderToStream(
-        View(Drawing(many)), o, inspect::Format::Svg,
+        View(FileWithRecords(many)), o, inspect::Format::Svg,
         [](void*, const unsigned char*, size_t) { return true; }, nullptr, result, error))
         << error;
     EXPECT_GT(result.simplified.notDrawn, 900u) << inspect::Describe(result.simplified);

@@ -12,6 +12,10 @@
 
 #include "inspect_files.h"
 #include "run_tool.h"
+#include "support/files.h"
+#include "support/metafiles.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {
@@ -90,7 +94,7 @@ TEST(DumpCommand, CheckTakesSeveralFilesAndStandardInput) {
     TempFolder dir;
     WriteFile(dir.File("a.scodl"), SmallDrawing());
     WriteFile(dir.File("cut.scodl"), SmallDrawing().substr(0, 800));
-    WriteFile(dir.File("b.scodl"), HeaderOnly());
+    WriteFile(dir.File("b.scodl"), HeaderOnlyFile());
     ToolRun r = RunTool(
         {"dump", "--check", dir.File("a.scodl"), dir.File("cut.scodl"), "-", dir.File("b.scodl")},
         SmallDrawing().substr(0, 780));
@@ -225,10 +229,7 @@ TEST(RenderCommand, PreviewsAMetafile) {
     EXPECT_EQ(r.err, dir.File("plain.mf") +
                          ": not converted: no header at the start of the metafile (@TavixMF and "
                          "its bounding box)\n");
-    std::string lines = "@TavixMF 0 -1000 1000 1000 -1000\n@m 0 0\n";
-    for (int i = 0; i < 9000; ++i)
-        lines += "@l " + std::to_string(i % 100) + " " + std::to_string(i / 100) + "\n";
-    WriteFile(dir.File("lines.mf"), lines + "@cl @p\n");
+    WriteFile(dir.File("lines.mf"), kCentredBoxHeader + ManyLines(9000) + "@cl @p\n");
     r = RunTool({"render", dir.File("lines.mf"), "-o", dir.File("lines.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.err),
@@ -246,7 +247,8 @@ TEST(RenderCommand, PreviewsAMetafile) {
 // drew with less.
 TEST(RenderCommand, TellsWhatTheBudgetSimplified) {
     TempFolder dir;
-    WriteFile(dir.File("in.scodl"), Drawing(RandomPolygon(3000, true) + FullFrameRectangle()));
+    WriteFile(dir.File("in.scodl"),
+              FileWithRecords(RandomPolygon(3000, true) + FullFrameRectangle()));
     ToolRun r = RunTool({"render", dir.File("in.scodl"), "-o", dir.File("out.png"), "--size", "256",
                          "--limit-work", "20"});
     EXPECT_EQ(r.status, 0);

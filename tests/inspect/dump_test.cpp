@@ -9,6 +9,7 @@
 
 #include "inspect/dump.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -75,7 +76,7 @@ TEST(DumpText, TextAndImageRecords) {
                              Bytes({234, 'S', '"', 0x01, 0xE9, 255}) + Bytes({220, 0}) + Word(100) +
                              Word(150) + Word(200) + Word(180) +
                              Bytes({219, 0, 255, 3, 45, 3, 0, 0, 200, 1, 0, 0, 0, 255});
-    const std::vector<std::string> lines = Lines(Listing(Drawing(body)));
+    const std::vector<std::string> lines = Lines(Listing(FileWithRecords(body)));
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_NE(lines[3].find("angle -45.00 degrees (cos 23169, sin -23169)"), std::string::npos)
         << lines[3];
@@ -140,7 +141,7 @@ TEST(DumpJson, ColourTableDifferences) {
 TEST(DumpJson, TextBytesThatAreNoUtf8) {
     // Bytes that are not UTF-8 on their own, and a lone continuation byte.
     const std::vector<json> records =
-        JsonListing(Drawing(Bytes({234, 'a', 0xE9, 0x80, 0xC3, '"', 255})));
+        JsonListing(FileWithRecords(Bytes({234, 'a', 0xE9, 0x80, 0xC3, '"', 255})));
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[3]["bytes"], (json{97, 0xE9, 0x80, 0xC3, 34}));
     EXPECT_EQ(records[3]["text"], "a\u00e9\u0080\u00c3\"");

@@ -10,7 +10,8 @@
 
 #include "file_io.h"
 #include "inspect/file_bytes.h"
-#include "run_tool.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace scodl::test {
 namespace {

@@ -1,4 +1,4 @@
-// SCODL files built byte by byte for the reader, listing and preview tests.
+// SCODL records built byte by byte for the reader, listing and preview tests, and their views.
 #pragma once
 
 #include <cmath>
@@ -9,32 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/harness.h"
+#include "support/records.h"
 
 namespace scodl::test {
-
-// The small drawing of a red triangle, as the filter writes it: 802 bytes.
-inline std::string SmallDrawing() {
-    return InitialColourTableRecord() +
-           Bytes({216,  0,    0,    0,    242,  0,    0,    242,  40,   40,   4,
-                  40,   0,    40,   0x00, 0x00, 0x00, 0x00, 0x0C, 0xCC, 0x00, 0x00,
-                  0x0C, 0xCC, 0x0C, 0xCC, 0x00, 0x00, 0x00, 0x01, 128,  0});
-}
-
-// The frame of a drawing with nothing in it: 779 bytes.
-inline std::string HeaderOnly() {
-    return InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0, 128, 0});
-}
-
-// A drawing: the frame, then body, then the end record.
-inline std::string Drawing(const std::string& body) {
-    return InitialColourTableRecord() + Bytes({216, 0, 0, 0, 242, 0, 0}) + body + Bytes({128, 0});
-}
-
-// A 16-bit value, big-endian.
-inline std::string Word(int v) {
-    return Bytes({(v >> 8) & 0xFF, v & 0xFF});
-}
 
 // The lines of a text, without their ends.
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -3,18 +3,20 @@
 // preview leaves the old one as it was and nothing beside it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "inspect_files.h"
 #include "run_tool.h"
+#include "support/files.h"
+#include "support/metafiles.h"
+#include "support/records.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -22,16 +24,6 @@ namespace scodl::test {
 namespace {
 
 const char* const kFormats[] = {"png", "svg", "pdf"};
-
-// The tool's standard error, read once it has ended.
-std::string ReadAll(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    return text;
-}
 
 // Runs the tool with the given descriptor as its standard output (-1: none
 // at all) and returns its status and standard error.
@@ -64,7 +56,7 @@ std::pair<int, std::string> RunWithOutput(const std::vector<std::string>& args, 
         EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
     }
     close(in[1]);
-    std::string text = ReadAll(err[0]);
+    std::string text = ReadToEnd(err[0]);
     close(err[0]);
     return {WaitTool(pid), text};
 }
@@ -183,7 +175,7 @@ TEST(Output, LinksToTheInputAreRefusedOthersWrittenThrough) {
         EXPECT_EQ(ReadFile(in), SmallDrawing());
     }
     // A metafile is the input as well.
-    WriteFile(dir.File("in.mf"), "@TavixMF 0 -1000 1000 1000 -1000\n");
+    WriteFile(dir.File("in.mf"), kCentredBoxHeader);
     ASSERT_EQ(symlink(dir.File("in.mf").c_str(), dir.File("mf.png").c_str()), 0);
     EXPECT_EQ(RunTool({"render", dir.File("in.mf"), "-o", dir.File("mf.png")}).status, 2);
 
@@ -199,15 +191,6 @@ TEST(Output, LinksToTheInputAreRefusedOthersWrittenThrough) {
                                                      "mf.png", "soft.png", "target.png"}));
 }
 
-// Polls (1 ms apart, for at most a minute) until `done` holds.
-template <class F> bool Eventually(F done) {
-    for (int i = 0; i < 60000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
 // An interrupt ends a long render between two records: the old preview
 // stays, the temporary file goes, the tool tells it and ends with 128 and
 // the signal.
@@ -216,7 +199,7 @@ TEST(Output, AnInterruptLeavesTheOldPreview) {
     std::string body;
     for (int i = 0; i < 400; ++i)
         body += RandomPolygon(300, true, static_cast<unsigned>(i + 1));
-    WriteFile(dir.File("in.scodl"), Drawing(body));
+    WriteFile(dir.File("in.scodl"), FileWithRecords(body));
     const struct {
         int signal;
         const char* format;
@@ -235,7 +218,7 @@ TEST(Output, AnInterruptLeavesTheOldPreview) {
         EXPECT_TRUE(Eventually([&] { return dir.Names().size() == 3; })) << c.format;
         kill(pid, c.signal);
         EXPECT_EQ(WaitTool(pid), 128 + c.signal) << c.format;
-        EXPECT_EQ(ReadAll(err[0]), "scodl: interrupted\n");
+        EXPECT_EQ(ReadToEnd(err[0]), "scodl: interrupted\n");
         close(err[0]);
         EXPECT_EQ(ReadFile(out), "the old preview");
         EXPECT_EQ(dir.Names(),

@@ -8,6 +8,7 @@
 #include "inspect/reader.h"
 #include "inspect_files.h"
 #include "scodl/scodllut/colour_table.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -89,7 +90,7 @@ TEST(ReaderFiles, SmallDrawingGivesItsSixRecords) {
 }
 
 TEST(ReaderFiles, HeaderOnlyFileGivesTheFrame) {
-    const std::string bytes = HeaderOnly();
+    const std::string bytes = HeaderOnlyFile();
     ASSERT_EQ(bytes.size(), 779u);
     const Decoded d = Decode(bytes);
     ASSERT_TRUE(d.done);
@@ -104,9 +105,9 @@ TEST(ReaderFiles, HeaderOnlyFileGivesTheFrame) {
 TEST(ReaderFiles, TextRecordsKeepTheirFieldsAndBytes) {
     // 45 degrees, codes 4, 27, value 16383, size 100 x 200, at (-5, 7),
     // then a text with a byte above 127.
-    const std::string bytes =
-        Drawing(Bytes({232, 90, 129, 90, 129, 233, 4, 27, 63, 255, 244}) + Word(100) + Word(200) +
-                Bytes({243}) + Word(-5) + Word(7) + Bytes({234, 'A', 0xE9, 'b', 255}));
+    const std::string bytes = FileWithRecords(
+        Bytes({232, 90, 129, 90, 129, 233, 4, 27, 63, 255, 244}) + Word(100) + Word(200) +
+        Bytes({243}) + Word(-5) + Word(7) + Bytes({234, 'A', 0xE9, 'b', 255}));
     const Decoded d = Decode(bytes);
     ASSERT_TRUE(d.done);
     ASSERT_EQ(d.records.size(), 9u);
@@ -138,8 +139,8 @@ TEST(ReaderFiles, ImageDataCountsRowsPixelsAndRuns) {
     // Two rows of 5 pixels, (1, 5) (3, 7) (1, 9) and (5, 2); then an image
     // of no rows at all, as a height of 0 writes it.
     const std::string rect = Bytes({220, 0}) + Word(100) + Word(105) + Word(200) + Word(198);
-    const std::string bytes =
-        Drawing(rect + Bytes({219, 0, 1, 5, 3, 7, 1, 9, 0, 0, 5, 2, 0, 0, 0, 255, 219, 0, 0, 255}));
+    const std::string bytes = FileWithRecords(
+        rect + Bytes({219, 0, 1, 5, 3, 7, 1, 9, 0, 0, 5, 2, 0, 0, 0, 255, 219, 0, 0, 255}));
     const Decoded d = Decode(bytes);
     ASSERT_TRUE(d.done);
     ASSERT_EQ(d.records.size(), 7u);
@@ -176,7 +177,7 @@ TEST(ReaderFiles, ImageDataCountsRowsPixelsAndRuns) {
 }
 
 TEST(ReaderFiles, RowsOfUnequalWidthAreNoted) {
-    const std::string bytes = Drawing(Bytes({219, 0, 3, 1, 0, 0, 2, 1, 0, 0, 0, 255}));
+    const std::string bytes = FileWithRecords(Bytes({219, 0, 3, 1, 0, 0, 2, 1, 0, 0, 0, 255}));
     const Decoded d = Decode(bytes);
     ASSERT_TRUE(d.done);
     const auto& img = Body<inspect::ImageDataRecord>(d.records[3]);
@@ -185,7 +186,7 @@ TEST(ReaderFiles, RowsOfUnequalWidthAreNoted) {
 }
 
 TEST(ReaderFiles, OutlinePolygonOfOnePoint) {
-    const std::string bytes = Drawing(Bytes({6, 9, 0x80, 0x02, 0x7F, 0xFF}));
+    const std::string bytes = FileWithRecords(Bytes({6, 9, 0x80, 0x02, 0x7F, 0xFF}));
     const Decoded d = Decode(bytes);
     ASSERT_TRUE(d.done);
     const auto& poly = Body<inspect::PolygonRecord>(d.records[3]);
@@ -254,16 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Without its flag the polygon runs on over the end record.
         FaultCase{"EndFlagCleared", Patched(799, 0), Fault::PolygonUnclosed, 780,
                   "polygon without its closing flag"},
-        FaultCase{"TextWithoutItsEnd", HeaderOnly().substr(0, 777) + Bytes({234, 'a', 'b'}),
-                  Fault::CutShort, 777, "text string without its closing byte 255"},
-        FaultCase{"ImageStreamCut", Drawing(kRect + Bytes({219, 0, 3, 40, 0, 0, 2})).substr(0, 794),
+        FaultCase{"TextWithoutItsEnd", FileStart() + Bytes({234, 'a', 'b'}), Fault::CutShort, 777,
+                  "text string without its closing byte 255"},
+        FaultCase{"ImageStreamCut",
+                  FileWithRecords(kRect + Bytes({219, 0, 3, 40, 0, 0, 2})).substr(0, 794),
                   Fault::ImageRowUnended, 787, "image row without its end (row 1"},
-        FaultCase{"ImageEndsInsideARow", Drawing(kRect + Bytes({219, 0, 3, 40, 0, 255})),
+        FaultCase{"ImageEndsInsideARow", FileWithRecords(kRect + Bytes({219, 0, 3, 40, 0, 255})),
                   Fault::ImageRowUnended, 787, "image row without its end (row 0, at offset 791)"},
         // The end record then reads as a run of 128 pixels.
-        FaultCase{"ImageWithoutItsEnd", Drawing(kRect + Bytes({219, 0, 3, 40, 0, 0})),
+        FaultCase{"ImageWithoutItsEnd", FileWithRecords(kRect + Bytes({219, 0, 3, 40, 0, 0})),
                   Fault::ImageRowUnended, 787, "image row without its end (row 1"},
-        FaultCase{"BadRunUnit", Drawing(kRect + Bytes({219, 0, 3, 40, 0, 0, 0, 7, 0, 255})),
+        FaultCase{"BadRunUnit", FileWithRecords(kRect + Bytes({219, 0, 3, 40, 0, 0, 0, 7, 0, 255})),
                   Fault::BadRunUnit, 787, "bad run unit 0, 7 (row 1, at offset 793)"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

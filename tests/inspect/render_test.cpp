@@ -7,6 +7,7 @@
 
 #include "inspect/render.h"
 #include "inspect_files.h"
+#include "support/records.h"
 
 namespace scodl::test {
 namespace {
@@ -100,7 +101,7 @@ TEST(RenderSmallDrawing, FitToContentOfAnEmptyDrawingShowsTheFrame) {
     RenderOptions o;
     o.size = 64;
     o.fit = inspect::Fit::Content;
-    Surface s = Render(HeaderOnly(), o);
+    Surface s = Render(HeaderOnlyFile(), o);
     ASSERT_TRUE(s);
     EXPECT_EQ(cairo_image_surface_get_width(s.get()), 64);
     EXPECT_EQ(cairo_image_surface_get_height(s.get()), 64);
@@ -108,12 +109,10 @@ TEST(RenderSmallDrawing, FitToContentOfAnEmptyDrawingShowsTheFrame) {
 
 TEST(RenderPolygons, ColoursComeFromTheFilesTable) {
     std::string table = InitialColourTableRecord();
-    table[2 + 254] = 0;
-    table[2 + 256 + 254] = static_cast<char>(128);
-    table[2 + 512 + 254] = static_cast<char>(255);
+    SetColourEntry(table, 254, 0, 128, 255);
     const std::string square = Bytes({4, 254, 0, 254}) + Word(-8000) + Word(-8000) + Word(8000) +
                                Word(-8000) + Word(8000) + Word(8000) + Word(-8000) + Word(8001);
-    Surface s = Render(table + Bytes({216, 0, 0, 0, 242, 0, 0}) + square + Bytes({128, 0}));
+    Surface s = Render(table + OpeningRecords() + square + Bytes({128, 0}));
     ASSERT_TRUE(s);
     ExpectColour(AtScodl(s.get(), 0, 0), 0, 128, 255, "inside");
 }
@@ -121,9 +120,9 @@ TEST(RenderPolygons, ColoursComeFromTheFilesTable) {
 // A square from -8000 to 8000, filled in red (40) with a white (15) outline,
 // after line attributes of the given width.
 std::string OutlinedSquare(int width) {
-    return Drawing(Bytes({216, 1}) + Word(width) + Bytes({4, 15, 0, 40}) + Word(-8000) +
-                   Word(-8000) + Word(8000) + Word(-8000) + Word(8000) + Word(8000) + Word(-8000) +
-                   Word(8000) + Word(-8000) + Word(-7999));
+    return FileWithRecords(Bytes({216, 1}) + Word(width) + Bytes({4, 15, 0, 40}) + Word(-8000) +
+                           Word(-8000) + Word(8000) + Word(-8000) + Word(8000) + Word(8000) +
+                           Word(-8000) + Word(8000) + Word(-8000) + Word(-7999));
 }
 
 TEST(RenderPolygons, FilledPolygonStrokedOnlyWithAWidth) {
@@ -140,8 +139,8 @@ TEST(RenderPolygons, FilledPolygonStrokedOnlyWithAWidth) {
 // A white outline line from (-8000, 0) to (8000, 0) with the given line end
 // code and width.
 std::string Line(int lineEnd, int width) {
-    return Drawing(Bytes({216, lineEnd}) + Word(width) + Bytes({6, 15}) + Word(-8000) + Word(0) +
-                   Word(8000) + Word(1));
+    return FileWithRecords(Bytes({216, lineEnd}) + Word(width) + Bytes({6, 15}) + Word(-8000) +
+                           Word(0) + Word(8000) + Word(1));
 }
 
 TEST(RenderPolygons, OutlineAtLeastOnePixelWide) {
@@ -160,14 +159,14 @@ TEST(RenderPolygons, AClosedOutlineHasNoNotch) {
     const std::string square = Bytes({216, 0}) + Word(2000) + Bytes({6, 15}) + Word(-8000) +
                                Word(-8000) + Word(8000) + Word(-8000) + Word(8000) + Word(8000) +
                                Word(-8000) + Word(8000) + Word(-8000) + Word(-7999);
-    Surface s = Render(Drawing(square));
+    Surface s = Render(FileWithRecords(square));
     ASSERT_TRUE(s);
     ExpectColour(AtScodl(s.get(), -8800, -8800), 255, 255, 255, "the first corner");
     ExpectColour(AtScodl(s.get(), 8800, 8800), 255, 255, 255, "another corner");
     // Open, it keeps its flat ends: the corner stays dark.
     std::string open = square;
     open.replace(open.size() - 2, 2, Word(-6999));
-    Surface o = Render(Drawing(open));
+    Surface o = Render(FileWithRecords(open));
     ASSERT_TRUE(o);
     ExpectColour(AtScodl(o.get(), -8800, -8800), 0, 0, 0, "the open corner");
 }
@@ -198,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, RenderLineEnds,
 TEST(RenderImages, RowsScaledIntoTheirRectangle) {
     // Two rows: red (40) and white (15), then two pixels of green (2).
     const std::string bytes =
-        Drawing(Bytes({220, 0}) + Word(-16000) + Word(16000) + Word(16000) + Word(-16000) +
-                Bytes({219, 0, 1, 40, 1, 15, 0, 0, 2, 2, 0, 0, 0, 255}));
+        FileWithRecords(Bytes({220, 0}) + Word(-16000) + Word(16000) + Word(16000) + Word(-16000) +
+                        Bytes({219, 0, 1, 40, 1, 15, 0, 0, 2, 2, 0, 0, 0, 255}));
     Surface s = Render(bytes);
     ASSERT_TRUE(s);
     ExpectColour(AtScodl(s.get(), -8000, 8000), 255, 0, 0, "top left");
@@ -210,8 +209,9 @@ TEST(RenderImages, RowsScaledIntoTheirRectangle) {
 }
 
 TEST(RenderImages, MirroredRectangleMirrorsTheImage) {
-    const std::string bytes = Drawing(Bytes({220, 0}) + Word(16000) + Word(-16000) + Word(16000) +
-                                      Word(-16000) + Bytes({219, 0, 1, 40, 1, 15, 0, 0, 0, 255}));
+    const std::string bytes =
+        FileWithRecords(Bytes({220, 0}) + Word(16000) + Word(-16000) + Word(16000) + Word(-16000) +
+                        Bytes({219, 0, 1, 40, 1, 15, 0, 0, 0, 255}));
     Surface s = Render(bytes);
     ASSERT_TRUE(s);
     ExpectColour(AtScodl(s.get(), 8000, 0), 255, 0, 0, "right half");
@@ -228,8 +228,9 @@ TEST(RenderImages, OversizedImageIsSampledDown) {
     row += Bytes({0, 0});
     for (int i = 0; i < 3000; ++i)
         rows += row;
-    const std::string bytes = Drawing(Bytes({220, 0}) + Word(-16000) + Word(16000) + Word(16000) +
-                                      Word(-16000) + Bytes({219, 0}) + rows + Bytes({0, 255}));
+    const std::string bytes =
+        FileWithRecords(Bytes({220, 0}) + Word(-16000) + Word(16000) + Word(16000) + Word(-16000) +
+                        Bytes({219, 0}) + rows + Bytes({0, 255}));
     Surface s = Render(bytes);
     ASSERT_TRUE(s);
     ExpectColour(AtScodl(s.get(), 0, 0), 255, 0, 0, "inside");
@@ -245,8 +246,8 @@ TEST(RenderImages, ImageFarSmallerThanAPixel) {
         rows += Bytes({255, 40, 255, 15, 249, 40, 0, 0});
     for (int rect : {16, 1}) {
         const std::string bytes =
-            Drawing(Bytes({220, 0}) + Word(600) + Word(600 + rect) + Word(-350) +
-                    Word(-350 - rect) + Bytes({219, 0}) + rows + Bytes({0, 255}));
+            FileWithRecords(Bytes({220, 0}) + Word(600) + Word(600 + rect) + Word(-350) +
+                            Word(-350 - rect) + Bytes({219, 0}) + rows + Bytes({0, 255}));
         RenderOptions o;
         o.size = 16;
         Surface s = Render(bytes, o);
@@ -255,7 +256,7 @@ TEST(RenderImages, ImageFarSmallerThanAPixel) {
 }
 
 TEST(RenderImages, ImageWithoutRectangleIsNotDrawn) {
-    Surface s = Render(Drawing(Bytes({219, 0, 255, 15, 0, 0, 0, 255})));
+    Surface s = Render(FileWithRecords(Bytes({219, 0, 255, 15, 0, 0, 0, 255})));
     ASSERT_TRUE(s);
     ExpectColour(At(s.get(), 512, 512), 0, 0, 0, "centre");
 }
@@ -263,9 +264,9 @@ TEST(RenderImages, ImageWithoutRectangleIsNotDrawn) {
 // White (15) text "HH" at (-16000, 0), 4000 units high, at the angle given
 // by its cosine and sine.
 std::string Text(int cosine, int sine) {
-    return Drawing(Bytes({242, 15, 15, 232}) + Word(cosine) + Word(sine) +
-                   Bytes({233, 2, 26, 0, 0, 244}) + Word(4000) + Word(4000) + Bytes({243}) +
-                   Word(-16000) + Word(0) + Bytes({234, 'H', 'H', 255}));
+    return FileWithRecords(Bytes({242, 15, 15, 232}) + Word(cosine) + Word(sine) +
+                           Bytes({233, 2, 26, 0, 0, 244}) + Word(4000) + Word(4000) + Bytes({243}) +
+                           Word(-16000) + Word(0) + Bytes({234, 'H', 'H', 255}));
 }
 
 // Pixels with ink in the SCODL box from (x0, y0) to (x1, y1).
@@ -299,7 +300,7 @@ TEST(RenderText, HugeGlyphsAtEveryAngle) {
         body += TextAt(-30000, -30000, 45 * i, 4096);
     RenderOptions o;
     o.size = 2048; // an em of 1,024 device pixels
-    Surface s = Render(Drawing(body), o);
+    Surface s = Render(FileWithRecords(body), o);
     ASSERT_TRUE(s);
     int ink = 0;
     for (int y = 0; y < 2048; y += 16)
@@ -312,8 +313,9 @@ TEST(RenderText, HugeGlyphsAtEveryAngle) {
 }
 
 TEST(RenderText, ZeroSizeDrawsNothing) {
-    const std::string bytes = Drawing(Bytes({242, 15,  15,  244, 0, 0, 0,    0, 243, 0,   0,  0, 0,
-                                             234, 'H', 255, 244, 0, 0, 0x10, 0, 234, 'H', 255}));
+    const std::string bytes =
+        FileWithRecords(Bytes({242, 15,  15,  244, 0,   0, 0, 0,    243, 0,   0,   0,
+                               0,   234, 'H', 255, 244, 0, 0, 0x10, 0,   234, 'H', 255}));
     Surface s = Render(bytes);
     ASSERT_TRUE(s);
     EXPECT_EQ(Ink(s.get(), -32000, -32000, 32000, 32000), 0);

@@ -1,12 +1,12 @@
+// Conversions through a load of the filter, each output checked by the reader.
 #include "harness.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "inspect/reader.h"
+#include "records.h"
 
 namespace scodl::test {
 
@@ -21,37 +21,6 @@ uint16_t RecordingHost::Proc(void* ctx, uint16_t request, void* data) {
     if (request == SCODL_REQUEST_ASK_WORD) return h->wordAnswer;
     return 1;
 }
-
-int MemoryFile(const std::string& bytes) {
-    int fd = memfd_create("scodl-test", 0);
-    if (fd < 0) return -1;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string ReadAll(int fd) {
-    std::string out;
-    char buf[65536];
-    ssize_t n;
-    off_t at = 0;
-    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    return out;
-}
-
-namespace {
-bool IsOpen(int fd) {
-    return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
-}
-} // namespace
 
 Conversion ConvertWithHost(Library& lib, const std::string& metafile, HostProc proc, void* ctx) {
     RecordingSink sink;
@@ -84,14 +53,6 @@ Conversion Convert(Library& lib, const std::string& metafile) {
     return c;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    std::string bytes = ReadAll(fd);
-    close(fd);
-    return bytes;
-}
-
 void ExpectWellFormed(const std::string& scodl) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(scodl.data());
     const inspect::Problem p = inspect::CheckRecords(inspect::Bytes(bytes, scodl.size()));
@@ -103,18 +64,15 @@ Conversion ConvertFresh(const std::string& metafile) {
     return Convert(lib, metafile);
 }
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(static_cast<uint8_t>(v)));
-    return s;
-}
-
-std::string InitialColourTableRecord() {
-    ColourTable t = InitialColourTable();
-    std::string s = Bytes({248, 0});
-    s.append(reinterpret_cast<const char*>(t.planes), ColourPlaneBytes);
-    return s;
+std::string DrawnRecords(const Conversion& c) {
+    const std::string& out = c.output;
+    const std::string end = Bytes({128, 0});
+    if (out.size() < kFileStartSize + end.size() || out.compare(770, 7, OpeningRecords()) != 0 ||
+        out.compare(out.size() - end.size(), end.size(), end) != 0) {
+        ADD_FAILURE() << "not a finished file of a fresh load, " << out.size() << " bytes";
+        return "<no frame>";
+    }
+    return out.substr(kFileStartSize, out.size() - kFileStartSize - end.size());
 }
 
 } // namespace scodl::test

@@ -1,5 +1,4 @@
-// Test support: a recording message sink and host, and conversions of a
-// metafile held in memory through a fresh (or given) load of the filter.
+// Conversions of metafiles held in memory, with a sink and a host that record.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +43,6 @@ struct RecordingHost {
     static uint16_t Proc(void* ctx, uint16_t request, void* data);
 };
 
-// An in-memory file (memfd) holding bytes; the descriptor is the caller's.
-int MemoryFile(const std::string& bytes);
-std::string ReadAll(int fd);
-
 struct Conversion {
     uint16_t result = 0;
     std::string output;     // the SCODL bytes
@@ -68,13 +63,9 @@ void ExpectWellFormed(const std::string& scodl);
 // Converts in a fresh load.
 Conversion ConvertFresh(const std::string& metafile);
 
-// The whole contents of a file; empty when it can't be read.
-std::string ReadFileBytes(const std::string& path);
-
-// A string of the given byte values, for expected records.
-std::string Bytes(std::initializer_list<int> values);
-
-// The initial colour table record (770 bytes).
-std::string InitialColourTableRecord();
+// The records of the drawing in a finished file of a fresh load: those
+// between the opening records and the end record. Adds a test failure when
+// the output is no such file.
+std::string DrawnRecords(const Conversion& c);
 
 } // namespace scodl::test

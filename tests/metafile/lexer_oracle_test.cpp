@@ -1,0 +1,333 @@
+// The lexer that reads in place agrees with the lexer that reads one
+// character at a time, kept here as the oracle: on random streams of words,
+// numbers, strings, comments, hex blocks, braces and stray bytes, whose
+// reads end at random places (as a pipe's do) or fill the whole buffer,
+// every call gives the same result, value and stream position.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "metafile/lexer.h"
+#include "support/chunked_input.h"
+#include "support/oracle_scale.h"
+#include "support/source.h"
+
+namespace scodl::test {
+namespace {
+
+// ---- The oracle: the lexer as it reads one character at a time.
+namespace oracle {
+
+bool White(int c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == 0;
+}
+bool Number(int c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 0;
+}
+
+int SkipWhite(InputStream& in) {
+    int c;
+    do {
+        c = in.Get();
+    } while (White(c));
+    return c;
+}
+
+int16_t Word(InputStream& in) {
+    std::string w = "@";
+    for (;;) {
+        int c = in.Get();
+        if (c == EndOfInput || White(c)) break;
+        w.push_back(static_cast<char>(c));
+        if (w.size() == MaxCommandWord) {
+            in.Get();
+            break;
+        }
+    }
+    for (int i = 0; i < CommandCount; ++i)
+        if (w == CommandWord(i)) return static_cast<int16_t>(i);
+    return UnknownCommand;
+}
+
+int16_t NextCommand(InputStream& in) {
+    for (;;) {
+        int c = SkipWhite(in);
+        if (c == EndOfInput) return EndOfInput;
+        if (c == '@') return Word(in);
+        if (c == '{') return OpenBrace;
+        if (c == '}') return CloseBrace;
+        if (c == '<') {
+            do
+                c = in.Get();
+            while (c != '>' && c != EndOfInput);
+        } else if (c == '"') {
+            for (;;) {
+                c = in.Get();
+                if (c == EndOfInput || c == '"') break;
+                if (c == '\\' && (c = in.Get()) == EndOfInput) break;
+            }
+        } else if (c == '%') {
+            do
+                c = in.Get();
+            while (c != '\r' && c != '\n' && c != EndOfInput);
+        } else if (Number(c)) {
+            do
+                c = in.Get();
+            while (Number(c));
+        } else {
+            do
+                c = in.Get();
+            while (!White(c) && c != EndOfInput);
+        }
+        if (c == EndOfInput) return EndOfInput;
+    }
+}
+
+uint16_t ReadInt(InputStream& in, int16_t* value) {
+    int c = SkipWhite(in);
+    if (c == EndOfInput) return 0;
+    if (!Number(c)) {
+        in.Unget(c);
+        return 0;
+    }
+    std::string text(1, static_cast<char>(c));
+    for (;;) {
+        c = in.Get();
+        if (c == EndOfInput || text.size() == MaxNumberText || !Number(c) || White(c)) break;
+        text.push_back(static_cast<char>(c));
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    uint32_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+    if (negative) v = 0u - v;
+    *value = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu));
+    return 1;
+}
+
+uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
+    int c = SkipWhite(in);
+    if (c == EndOfInput) return 0;
+    if (c != '"') {
+        in.Unget(c);
+        return 0;
+    }
+    const int room = size - 1;
+    int n = 0;
+    bool full = room <= 0;
+    while (!full) {
+        c = in.Get();
+        if (c == EndOfInput || c == '"') break;
+        if (c == '\\') {
+            c = in.Get();
+            if (c == EndOfInput) break;
+            if (c == 'n' || c == 'N') {
+                c = '\n';
+            } else if (c == '\r' || c == '\n') {
+                do
+                    c = in.Get();
+                while (c == '\r' || c == '\n');
+                if (c == '"' || c == EndOfInput) break;
+            }
+        }
+        buffer[n++] = static_cast<char>(c);
+        full = n == room;
+    }
+    if (full) {
+        for (;;) {
+            c = in.Get();
+            if (c == EndOfInput || c == '"') break;
+            if (c == '\\' && in.Get() == EndOfInput) break;
+        }
+    }
+    buffer[n] = '\0';
+    return 1;
+}
+
+} // namespace oracle
+
+class Metafile {
+  public:
+    explicit Metafile(uint32_t seed) : rng_(seed) {}
+
+    // Tokens of every kind that the lexer tells apart, with random blanks
+    // between them (and sometimes none), about `size` bytes.
+    std::string Make(size_t size) {
+        std::string s;
+        while (s.size() < size) {
+            Token(s);
+            Blanks(s);
+        }
+        return s;
+    }
+
+    std::mt19937& rng() { return rng_; }
+    int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+  private:
+    void Blanks(std::string& s) {
+        static const char kBlanks[] = {' ', ' ', ' ', '\n', '\r', '\t', '\0'};
+        const int n = Pick(8) == 0 ? 0 : 1 + (Pick(6) == 0 ? Pick(70) : Pick(2));
+        for (int i = 0; i < n; ++i)
+            s.push_back(kBlanks[Pick(sizeof kBlanks)]);
+    }
+
+    void Digits(std::string& s, int n) {
+        for (int i = 0; i < n; ++i)
+            s.push_back(static_cast<char>('0' + Pick(10)));
+    }
+
+    void Token(std::string& s) {
+        static const char kOdd[] = {'@',  '{',  '}', '<',    '>',    '"',  '%', '\\', '-', '+',
+                                    '\f', '\v', 'x', '\x80', '\xff', '\0', '0', '\r', '\n'};
+        switch (Pick(12)) {
+        case 0:
+        case 1:
+        case 2:
+            s += CommandWord(Pick(CommandCount));
+            if (Pick(6) == 0) s.push_back(kOdd[Pick(sizeof kOdd)]);
+            break;
+        case 3: { // a word of any length, near the limits most often
+            const int lengths[] = {1, 2, 7, 8, 9, 19, 20, 21, 22, 30};
+            const int n = Pick(3) == 0 ? 1 + Pick(40) : lengths[Pick(10)];
+            s.push_back('@');
+            for (int i = 1; i < n; ++i)
+                s.push_back(Pick(4) == 0 ? kOdd[Pick(sizeof kOdd)]
+                                         : static_cast<char>('a' + Pick(26)));
+            break;
+        }
+        case 4:
+        case 5:
+        case 6:
+        case 7: { // numbers: signs, up to 13 digits, a character stuck behind
+            if (Pick(3) == 0) s.push_back(Pick(2) ? '-' : '+');
+            if (Pick(12) == 0) s.push_back(Pick(2) ? '-' : '+');
+            Digits(s, Pick(5) == 0 ? Pick(14) : 1 + Pick(5));
+            if (Pick(10) == 0) s.push_back(Pick(2) ? '-' : '+');
+            if (Pick(10) == 0) Digits(s, Pick(4));
+            if (Pick(8) == 0) s.push_back(kOdd[Pick(sizeof kOdd)]);
+            break;
+        }
+        case 8: { // strings with escapes and line continuations
+            s.push_back('"');
+            const int n = Pick(4) == 0 ? Pick(500) : Pick(40);
+            for (int i = 0; i < n; ++i) {
+                switch (Pick(12)) {
+                case 0:
+                    s += "\\\"";
+                    break;
+                case 1:
+                    s += Pick(2) ? "\\\\" : "\\n";
+                    break;
+                case 2:
+                    s += Pick(2) ? "\\\r\n" : "\\\n\r\n";
+                    break;
+                case 3:
+                    s.push_back(kOdd[Pick(sizeof kOdd)]);
+                    break;
+                default:
+                    s.push_back(static_cast<char>('a' + Pick(26)));
+                }
+            }
+            if (Pick(10) != 0) s.push_back('"');
+            break;
+        }
+        case 9: // comments and hex blocks
+            if (Pick(2)) {
+                s += "% a comment \" @xF {";
+                s += Pick(2) ? "\n" : "\r\n";
+            } else {
+                s += "<0A 1b @uF \" 9>";
+            }
+            break;
+        case 10:
+            s.push_back(Pick(2) ? '{' : '}');
+            break;
+        default:
+            s.push_back(kOdd[Pick(sizeof kOdd)]);
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+// Chunks that end the reads: small and uneven, or whole buffers.
+std::vector<size_t> Chunks(Metafile& m, size_t total) {
+    std::vector<size_t> chunks;
+    const int style = m.Pick(3);
+    for (size_t at = 0; at < total;) {
+        size_t n = style == 0   ? InputStream::kBufferSize
+                   : style == 1 ? 1 + static_cast<size_t>(m.Pick(24))
+                                : 1 + static_cast<size_t>(m.Pick(3000));
+        chunks.push_back(n);
+        at += n;
+    }
+    return chunks;
+}
+
+// Runs the same random calls on both lexers, each on its own stream over
+// the same bytes and reads; false at the first difference.
+void Compare(uint32_t seed, size_t size) {
+    Metafile m(seed);
+    const std::string bytes = m.Make(size);
+    const std::vector<size_t> chunks = Chunks(m, bytes.size());
+    ChunkedSource fast(bytes, chunks);
+    ChunkedSource plain(bytes, chunks);
+    const int16_t sizes[] = {2, 3, 5, 30, 100, 400};
+    for (int call = 0;; ++call) {
+        SCOPED_TRACE(::testing::Message()
+                     << "seed " << seed << ", call " << call << ", at " << plain.in().Tell());
+        const int what = m.Pick(10);
+        if (what < 4) {
+            const int16_t a = NextCommand(fast.in());
+            const int16_t b = oracle::NextCommand(plain.in());
+            ASSERT_EQ(a, b);
+            if (b == EndOfInput) break;
+        } else if (what < 8) {
+            const int count = what == 7 ? 1 + m.Pick(8) : 1;
+            int16_t a[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+            int16_t b[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+            const int got = count == 1 ? ReadInt(fast.in(), a) : ReadInts(fast.in(), a, count);
+            int want = 0;
+            while (want < count && oracle::ReadInt(plain.in(), &b[want]))
+                ++want;
+            ASSERT_EQ(got, want);
+            for (int i = 0; i < 8; ++i)
+                ASSERT_EQ(a[i], b[i]) << i;
+        } else {
+            const int16_t n = sizes[m.Pick(6)];
+            std::vector<char> a(static_cast<size_t>(n) + 4, '#');
+            std::vector<char> b(static_cast<size_t>(n) + 4, '#');
+            ASSERT_EQ(ReadString(fast.in(), a.data(), n),
+                      oracle::ReadString(plain.in(), b.data(), n));
+            ASSERT_EQ(a, b);
+        }
+        ASSERT_EQ(fast.in().Tell(), plain.in().Tell());
+    }
+    EXPECT_EQ(Rest(fast.in()), Rest(plain.in()));
+}
+
+TEST(LexerOracle, AgreesOnSmallRandomStreams) {
+    for (int i = 0; i < Scaled(1500); ++i) {
+        Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(LexerOracle, AgreesAcrossWholeBuffers) {
+    for (int i = 0; i < Scaled(12); ++i) {
+        Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2);
+        if (HasFatalFailure()) return;
+    }
+}
+
+} // namespace
+} // namespace scodl::test

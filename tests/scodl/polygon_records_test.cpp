@@ -1,0 +1,231 @@
+// Paths through whole conversions: which polygon records the path commands
+// give, in which colours, with which points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/decoded_polygons.h"
+#include "support/harness.h"
+#include "support/metafiles.h"
+
+namespace scodl::test {
+namespace {
+
+using Points = std::vector<DecodedPoint>;
+
+// In a box that scales by exactly 2 (kScaleTwoHeader), host points come
+// back exactly from the written ones, as long as they stay within +-16,383.
+
+Points HostUnits(const DecodedPolygon& p) {
+    Points out;
+    for (const DecodedPoint& q : p.points)
+        out.push_back({static_cast<int16_t>(q.x / 2), static_cast<int16_t>((q.y & ~1) / 2)});
+    return out;
+}
+
+std::vector<DecodedPolygon> Draw(const std::string& commands) {
+    Conversion c = ConvertFresh(kScaleTwoHeader + commands);
+    EXPECT_EQ(c.result, 1);
+    EXPECT_TRUE(c.boxes.empty());
+    return Polygons(c.output);
+}
+
+struct RectCase {
+    const char* name;
+    int cx, cy, w, h;
+    Points expected;
+};
+
+class Rectangle : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(Rectangle, CornersAndClosingPoint) {
+    const RectCase& tc = GetParam();
+    auto polys = Draw("@uF 0 0 0 0 @r " + std::to_string(tc.cx) + " " + std::to_string(tc.cy) +
+                      " " + std::to_string(tc.w) + " " + std::to_string(tc.h) + " 0 0\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].opcode, 4);
+    EXPECT_EQ(HostUnits(polys[0]), tc.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, Rectangle,
+    ::testing::Values(
+        RectCase{"Even", 100, 50, 40, 20, {{80, 40}, {80, 60}, {120, 60}, {120, 40}, {80, 40}}},
+        // With no width the last corner equals the first: no closing point.
+        RectCase{"NoWidth", 100, 50, 0, 20, {{100, 40}, {100, 60}, {100, 60}, {100, 40}}},
+        RectCase{"OddWidth", 100, 50, 5, 20, {{98, 40}, {98, 60}, {103, 60}, {103, 40}, {98, 40}}},
+        RectCase{"NegativeWidth",
+                 100,
+                 50,
+                 -5,
+                 20,
+                 {{102, 40}, {102, 60}, {97, 60}, {97, 40}, {102, 40}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PolygonRecords, OpenPathIsAnOutlinePolygonInTheOutlineColour) {
+    auto polys = Draw("@uO 0 255 255 0 @m 10 10 @l 20 10 @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].opcode, 6);
+    EXPECT_EQ(polys[0].payload, std::vector<uint8_t>{40});
+    EXPECT_EQ(HostUnits(polys[0]), (Points{{10, 10}, {20, 10}}));
+    // Only the y of the last point carries the end flag.
+    EXPECT_EQ(polys[0].points[0].y & 1, 0);
+    EXPECT_EQ(polys[0].points[1].y & 1, 1);
+}
+
+TEST(PolygonRecords, ClosedPathWithFillIsFilledInBothColours) {
+    auto polys = Draw("@uF 0 255 255 0 @uO 255 0 255 0 @m 0 0 @l 10 0 @l 10 10 @cl @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].opcode, 4);
+    EXPECT_EQ(polys[0].payload, (std::vector<uint8_t>{48, 0, 40})); // outline green, fill red
+    EXPECT_EQ(polys[0].points.size(), 4u);
+}
+
+TEST(PolygonRecords, ClosedPathWithoutFillIsAnOutlineIncludingTheClosingPoint) {
+    auto polys = Draw("@uF 0 255 255 0 @xF @m 0 0 @l 10 0 @l 10 10 @cl @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].opcode, 6);
+    EXPECT_EQ(HostUnits(polys[0]), (Points{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+}
+
+TEST(PolygonRecords, AttributesAreTakenWhenThePathIsPainted) {
+    auto polys = Draw("@m 0 0 @l 10 0 @l 10 10 @cl @uF 0 255 255 0 @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].opcode, 4);
+    EXPECT_EQ(polys[0].payload, (std::vector<uint8_t>{40, 0, 40}));
+}
+
+TEST(PolygonRecords, PathsOfFewerThanTwoPointsWriteNothing) {
+    EXPECT_TRUE(Draw("@m 5 5 @p @m 1 1 @cl @p @p\n").empty());
+}
+
+TEST(PolygonRecords, OnlyTheLastSubpathIsWritten) {
+    auto polys = Draw("@m 0 0 @l 1 1 @m 50 50 @l 60 60 @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(HostUnits(polys[0]), (Points{{50, 50}, {60, 60}}));
+}
+
+TEST(PolygonRecords, ALineAfterAPaintStartsAtThePreviousEnd) {
+    auto polys = Draw("@m 0 0 @l 10 10 @p @l 20 30 @p\n");
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_EQ(HostUnits(polys[1]), (Points{{10, 10}, {20, 30}}));
+}
+
+TEST(PolygonRecords, RectangleWritesAPendingPathFirst) {
+    auto polys = Draw("@uF 0 0 0 0 @m 0 0 @l 5 5 @r 100 50 40 20 0 0\n");
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_EQ(polys[0].opcode, 6); // the pending path was not closed
+    EXPECT_EQ(polys[1].opcode, 4);
+}
+
+TEST(PolygonRecords, LineAndCurveCommandsOfBothCasesAreAlike) {
+    auto lower = Draw("@m 0 0 @l 10 10 @c 0 100 100 100 100 0 @p\n");
+    auto upper = Draw("@m 0 0 @L 10 10 @C 0 100 100 100 100 0 @p\n");
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_EQ(lower[0].points.size(), 12u);
+    ASSERT_EQ(upper.size(), 1u);
+    EXPECT_EQ(lower[0].points, upper[0].points);
+}
+
+TEST(PolygonRecords, EllipseIsAcceptedAndWritesNothing) {
+    Conversion c = ConvertFresh(kScaleTwoHeader + "@e 1 2 3 4 5 6 7 8\n");
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.output.size(), 779u);
+    EXPECT_EQ(c.progress.size(), 1u);
+}
+
+TEST(PolygonRecords, CoordinatesAreClampedAndFlagged) {
+    auto polys = Draw("@m -20000 0 @l 20000 -20000 @p\n");
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].points, (Points{{-32766, 0}, {32766, -32765}}));
+}
+
+// A close that meets fewer than 2 points leaves the path marked closed:
+// the next path is filled, closed or not, and so is one in the next
+// conversion of the same load.
+TEST(PolygonRecords, ClosedCarriesOverAPaintOfFewerThanTwoPoints) {
+    auto polys = Draw("@uF 0 0 0 0 @m 0 0 @cl @p @m 0 0 @l 5 5 @p @m 0 0 @l 6 6 @p\n");
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_EQ(polys[0].opcode, 4);
+    EXPECT_EQ(polys[1].opcode, 6);
+
+    Library lib;
+    Convert(lib, kScaleTwoHeader + "@m 0 0 @cl @p\n");
+    Conversion second = Convert(lib, kScaleTwoHeader + "@uF 0 0 0 0 @m 0 0 @l 5 5 @p\n");
+    auto carried = Polygons(second.output);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0].opcode, 4);
+}
+
+TEST(PolygonRecords, AnUnpaintedPathIsDroppedAtTheEnd) {
+    Library lib;
+    Conversion c = Convert(lib, kScaleTwoHeader + "@m 0 0 @l 5 5 @l 9 9\n");
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.output.size(), 779u);
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
+}
+
+TEST(PolygonRecords, OutOfMemoryInALineEndsTheConversion) {
+    Library lib;
+    LoadOf(lib).platform.memory.FailAllocation(1);
+    Conversion c = Convert(lib, kScaleTwoHeader + "@m 0 0 @l 5 5 @p @uF 0 0 0 0\n");
+    EXPECT_EQ(c.result, 0);
+    ASSERT_EQ(c.boxes.size(), 1u);
+    EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0852");
+    EXPECT_TRUE(c.inputOpen);
+    EXPECT_TRUE(c.outputOpen);
+    EXPECT_EQ(c.progress.size(), 1u); // the "@m" only
+    EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
+}
+
+// Inside a rectangle a failing step shows its box and the rectangle goes on
+// with the steps after it.
+TEST(PolygonRecords, OutOfMemoryInsideARectangleDoesNotEndTheConversion) {
+    Library lib;
+    LoadOf(lib).platform.memory.FailAllocation(1);
+    Conversion c = Convert(lib, kScaleTwoHeader + "@r 100 50 40 20 0 0\n");
+    EXPECT_EQ(c.result, 1);
+    ASSERT_EQ(c.boxes.size(), 1u);
+    EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0852");
+    auto polys = Polygons(c.output);
+    ASSERT_EQ(polys.size(), 1u);
+    // The failed line never moved the current point off the first corner.
+    EXPECT_EQ(HostUnits(polys[0]), (Points{{80, 40}, {120, 60}, {120, 40}, {80, 40}}));
+}
+
+TEST(PolygonRecords, APathLongerThanTheBlockEndsWithItsPlace) {
+    std::string commands = "@m 0 0\n";
+    for (int i = 0; i < 8200; ++i)
+        commands += "@l 1 1\n";
+    commands += "@p\n";
+    Conversion c = ConvertFresh(kScaleTwoHeader + commands);
+    EXPECT_EQ(c.result, 0);
+    ASSERT_EQ(c.boxes.size(), 1u);
+    EXPECT_EQ(c.boxes[0].caption, "Condition #1000-SCODL-0873");
+}
+
+// A failed write of the points shows the write error once and ends the
+// conversion; what fitted is in the file.
+TEST(PolygonRecords, FailedPointWriteShowsOneBoxAndFails) {
+    std::string commands;
+    for (int p = 0; p < 10; ++p) {
+        commands += "@m 0 0\n";
+        for (int i = 0; i < 4000; ++i)
+            commands += "@l 1 1\n";
+        commands += "@p\n";
+    }
+    Library lib;
+    LoadOf(lib).platform.faults.writeBudget = 1000;
+    Conversion c = Convert(lib, kScaleTwoHeader + commands);
+    EXPECT_EQ(c.result, 0);
+    ASSERT_EQ(c.boxes.size(), 1u);
+    EXPECT_EQ(c.boxes[0].text, "Error writing SCODL file.");
+    EXPECT_EQ(c.boxes[0].caption, "SCODL Export Filter Error");
+    EXPECT_EQ(c.output.size(), 1000u);
+    EXPECT_TRUE(c.inputOpen);
+    EXPECT_TRUE(c.outputOpen);
+}
+
+} // namespace
+} // namespace scodl::test

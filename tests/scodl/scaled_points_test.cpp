@@ -1,0 +1,150 @@
+// The integer product of the scale factor gives what the extended-precision
+// product gives, for every coordinate and the factors of many boxes; the
+// points of a record written in blocks give the bytes, clamp counts and
+// failures of a PutPoint for each, wherever the buffer ends and the disk
+// fills.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "filter/string_table.h"
+#include "support/files.h"
+#include "support/harness.h"
+#include "support/oracle_scale.h"
+
+namespace scodl::test {
+namespace {
+
+void ExpectEveryCoordinate(double factor) {
+    const CoordScale s = PrepareScale(factor);
+    for (int32_t c = -32768; c <= 32767; ++c) {
+        const int16_t v = static_cast<int16_t>(c);
+        if (ScaledCoord(s, v) != ScaleValue(factor, v)) {
+            ADD_FAILURE() << "factor " << factor << ", coordinate " << c;
+            return;
+        }
+    }
+}
+
+TEST(ScaledCoord, IsTheExtendedProductForEveryCoordinate) {
+    // The sides of boxes a header can give, the extremes among them.
+    std::vector<int32_t> sides = {1, 2, 3, 7, 1000, 2000, 10000, 32767, 32768, 65534, 65535};
+    std::mt19937 rng(5);
+    for (int i = 0; i < Scaled(60); ++i)
+        sides.push_back(1 + static_cast<int32_t>(rng() % 65535));
+    for (int32_t side : sides) {
+        SCOPED_TRACE(side);
+        ExpectEveryCoordinate(ComputeScaleFactor(0, 0, static_cast<int16_t>(side / 2),
+                                                 static_cast<int16_t>(side / 2 - side)));
+        ExpectEveryCoordinate(65532.0 / side);
+    }
+    // Factors no box gives still scale as before.
+    for (double f : {0.0, 1.0, 0.5, 1e-9, 3.0e5, 65532.5, 1.0 / 3.0})
+        ExpectEveryCoordinate(f);
+}
+
+// Products that lie just below an integer, where rounding to 64 bits decides.
+TEST(ScaledCoord, AgreesWhereTheProductIsCloseBelowAnInteger) {
+    std::mt19937_64 rng(9);
+    int close = 0;
+    for (int i = 0; i < Scaled(200000); ++i) {
+        const int16_t v = static_cast<int16_t>(1 + rng() % 32767);
+        const double wanted = 0.99 + static_cast<double>(rng() % 65531000) / 1000.0;
+        const int64_t target = static_cast<int64_t>(wanted * v) + 1;
+        // The doubles about target / v.
+        double f = static_cast<double>(target) / v;
+        const int step = static_cast<int>(rng() % 5) - 2;
+        for (int s = 0; s < (step < 0 ? -step : step); ++s)
+            f = std::nextafter(f, step < 0 ? 0.0 : 1e9);
+        if (f >= 65536.0) continue;
+        const CoordScale s = PrepareScale(f);
+        ASSERT_EQ(ScaledCoord(s, v), ScaleValue(f, v)) << f << " x " << v;
+        ASSERT_EQ(ScaledCoord(s, static_cast<int16_t>(-v)),
+                  ScaleValue(f, static_cast<int16_t>(-v)));
+        close += ScaleValue(f, v) != static_cast<int32_t>(static_cast<double>(v) * f);
+    }
+    // Some of these products are ones that a double multiply gets wrong.
+    EXPECT_GT(close, 0);
+}
+
+// A path with clamped coordinates and a flagged last point.
+std::vector<PathPoint> Points(int n) {
+    std::vector<PathPoint> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(PathPoint{static_cast<int16_t>(i * 37 % 2400 - 1200),
+                              static_cast<int16_t>(i * 53 % 2600 - 1300)});
+    return p;
+}
+
+struct PointsOut {
+    uint16_t result;
+    std::string bytes;
+    uint64_t clamped;
+    size_t boxes;
+    int error;
+};
+
+// Writes the points after `filled` bytes with a disk that takes `budget`
+// more, either in blocks or one PutPoint at a time.
+PointsOut WritePoints(const std::vector<PathPoint>& points, double factor, size_t filled,
+                      int64_t budget, bool blocks) {
+    Platform platform;
+    RecordingSink sink;
+    platform.strings = FilterStrings();
+    platform.sink = &sink;
+    ScodlWriter writer{platform};
+    const int fd = MemoryFile("");
+    EXPECT_EQ(OpenOutput(writer, fd), 1);
+    writer.ScaleFactor = factor;
+    std::vector<uint8_t> fill(filled, 0x55);
+    EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+    platform.faults.writeBudget = budget;
+    const int16_t n = static_cast<int16_t>(points.size());
+    uint16_t result = 1;
+    if (blocks) {
+        result = PutPoints(writer, points.data(), n);
+    } else {
+        for (int16_t i = 0; i < n && result; ++i)
+            result = PutPoint(writer, points[i], i == n - 1 ? 1 : 0);
+    }
+    writer.out.stream.Flush();
+    PointsOut w{result, ReadAll(fd), writer.report.losses.clampedCoordinates, sink.boxes.size(),
+                writer.report.error};
+    writer.out.stream.Release();
+    close(fd);
+    return w;
+}
+
+TEST(BlockPoints, FailAndCountAsSinglePutsWhereverTheBufferEnds) {
+    const std::vector<PathPoint> points = Points(3000);
+    // A factor of 1 makes every product an integer: each group of points
+    // goes the careful way.
+    const double factors[] = {ComputeScaleFactor(-1000, 1000, 1000, -1000),
+                              ComputeScaleFactor(-32766, 0, 32766, 0), 40.0};
+    const size_t size = OutputStream::kBufferSize;
+    for (double factor : factors) {
+        for (size_t before : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5},
+                              size_t{7}, size_t{4001}, size_t{12000}}) {
+            for (int64_t budget : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{3}, int64_t{100}}) {
+                SCOPED_TRACE(::testing::Message() << "factor " << factor << ", " << before
+                                                  << " bytes before the end, budget " << budget);
+                const size_t filled = size - before;
+                const PointsOut a = WritePoints(points, factor, filled, budget, true);
+                const PointsOut b = WritePoints(points, factor, filled, budget, false);
+                EXPECT_EQ(a.result, b.result);
+                EXPECT_EQ(a.bytes, b.bytes);
+                EXPECT_EQ(a.clamped, b.clamped);
+                EXPECT_EQ(a.boxes, b.boxes);
+                EXPECT_EQ(a.error, b.error);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace scodl::test
