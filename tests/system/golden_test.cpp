@@ -1,6 +1,7 @@
 // The examples converted in a fresh load give exactly the SCODL files kept
-// beside the tests: the triangle's 802 bytes as the format's own example
-// lists them, and the larger drawing as a guard against any change.
+// beside the tests: the triangle, one red filled polygon of four points in
+// 802 bytes, and the larger drawing of every kind of record, as a guard
+// against any change.
 #include <gtest/gtest.h>
 
 #include <string>
