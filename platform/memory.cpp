@@ -11,11 +11,14 @@ namespace {
 // like any other allocation that the heap can't satisfy.
 constexpr uint32_t kLargestBlock = 16u * 1024u * 1024u;
 constexpr size_t kMostHandles = 0xFFFF;
+// The largest block kept for reuse: a path's block at its largest.
+constexpr uint32_t kLargestSpare = 32 * 1024;
 } // namespace
 
 MemoryBlocks::~MemoryBlocks() {
     for (Block& b : blocks_)
         if (b.live) SystemFree(b.block);
+    if (spare_ != nullptr) SystemFree(spare_);
 }
 
 bool MemoryBlocks::AllocationRefused() {
@@ -45,7 +48,14 @@ GlobalHandle MemoryBlocks::GlobalAlloc(uint16_t flags, uint32_t bytes) {
         if (blocks_.size() >= kMostHandles) return 0;
         blocks_.push_back(Block{});
     }
-    SystemBlock block = SystemAlloc(bytes, (flags & GMEM_ZEROINIT) != 0);
+    const bool zero = (flags & GMEM_ZEROINIT) != 0;
+    SystemBlock block = nullptr;
+    if (spare_ != nullptr && spareSize_ == bytes && !zero) {
+        block = spare_;
+        spare_ = nullptr;
+    } else {
+        block = SystemAlloc(bytes, zero);
+    }
     if (block == nullptr) return 0;
     blocks_[slot] = Block{block, bytes, 0, true};
     return static_cast<GlobalHandle>(slot + 1);
@@ -85,7 +95,13 @@ int MemoryBlocks::GlobalUnlock(GlobalHandle h) {
 GlobalHandle MemoryBlocks::GlobalFree(GlobalHandle h) {
     Block* b = Find(h);
     if (b == nullptr) return h;
-    SystemFree(b->block);
+    if (b->size <= kLargestSpare && b->lockCount == 0) {
+        if (spare_ != nullptr) SystemFree(spare_);
+        spare_ = b->block;
+        spareSize_ = b->size;
+    } else {
+        SystemFree(b->block);
+    }
     *b = Block{};
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "system_blocks.h"
+
 namespace scodl {
 
 using GlobalHandle = uint16_t;
@@ -58,6 +60,12 @@ class MemoryBlocks {
     bool AllocationRefused();
 
     std::vector<Block> blocks_; // handle h names blocks_[h - 1]
+    // The block freed last, kept for the next allocation of its size: a
+    // drawing's paths each take a block of the same size and free it, so
+    // most of them take this one. Small blocks only, so that a freed image
+    // row does not stay.
+    SystemBlock spare_ = nullptr;
+    uint32_t spareSize_ = 0;
     uint32_t failAllocIn_ = 0;
     uint32_t failLockIn_ = 0;
     uint32_t allocations_ = 0;

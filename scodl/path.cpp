@@ -2,38 +2,13 @@
 #include "path.h"
 
 #include "../filter/messages.h"
+#include "curve_points.h"
 #include "writer.h"
 
 namespace scodl {
 
 namespace {
 
-constexpr int kWeights = 33;
-
-constexpr uint16_t Cube(int k) {
-    return static_cast<uint16_t>(k * k * k);
-}
-constexpr uint16_t Mix(int k) {
-    return static_cast<uint16_t>(3 * k * k * (32 - k));
-}
-
-// Bernstein weights of a cubic on a scale of 32 (they add up to 32,768):
-// CubeWeights[k] = k^3, MixWeights[k] = 3k^2(32 - k).
-constexpr uint16_t CubeWeights[kWeights] = {
-    Cube(0),  Cube(1),  Cube(2),  Cube(3),  Cube(4),  Cube(5),  Cube(6),  Cube(7),  Cube(8),
-    Cube(9),  Cube(10), Cube(11), Cube(12), Cube(13), Cube(14), Cube(15), Cube(16), Cube(17),
-    Cube(18), Cube(19), Cube(20), Cube(21), Cube(22), Cube(23), Cube(24), Cube(25), Cube(26),
-    Cube(27), Cube(28), Cube(29), Cube(30), Cube(31), Cube(32),
-};
-constexpr uint16_t MixWeights[kWeights] = {
-    Mix(0),  Mix(1),  Mix(2),  Mix(3),  Mix(4),  Mix(5),  Mix(6),  Mix(7),  Mix(8),
-    Mix(9),  Mix(10), Mix(11), Mix(12), Mix(13), Mix(14), Mix(15), Mix(16), Mix(17),
-    Mix(18), Mix(19), Mix(20), Mix(21), Mix(22), Mix(23), Mix(24), Mix(25), Mix(26),
-    Mix(27), Mix(28), Mix(29), Mix(30), Mix(31), Mix(32),
-};
-static_assert(CubeWeights[32] == 32768 && MixWeights[21] == 14553);
-
-constexpr int kCurvePoints = 10;
 // The block's byte size is a signed 16-bit quantity.
 constexpr int32_t kLargestPathBytes = 32767;
 constexpr int16_t kFirstCapacity = 100;
@@ -91,18 +66,6 @@ uint16_t MakeRoom(ScodlWriter& w, GrowthTest grow, int16_t step, const RoomPlace
     return 1;
 }
 
-// One coordinate of the curve at parameter k / 32.
-int16_t CurveAt(int k, int16_t c0, int16_t c1, int16_t c2, int16_t c3) {
-    const int32_t sum = int32_t{c0} * CubeWeights[32 - k] + int32_t{c1} * MixWeights[32 - k] +
-                        int32_t{c2} * MixWeights[k] + int32_t{c3} * CubeWeights[k];
-    return static_cast<int16_t>(sum / 32768); // always fits: the weights add up to 32,768
-}
-
-int16_t WithLowBit(int16_t v, bool set) {
-    const uint16_t bits = static_cast<uint16_t>(v);
-    return static_cast<int16_t>(set ? bits | 1u : bits & ~1u);
-}
-
 } // namespace
 
 Status MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
@@ -126,16 +89,8 @@ Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, i
     auto growth = [](const PathBuffer& p) { return p.Count + 15 > p.Capacity; };
     if (!MakeRoom(w, growth, 10, kCurvePlaces)) return 0;
     PathBuffer& p = w.path;
-    const PathPoint start = p.CurrentPoint;
-    // Curve points carry a mark: the lowest bit of x set, of y clear, and
-    // the lowest bit of the last point's y set.
-    for (int i = 0; i < kCurvePoints; ++i) {
-        const int k = 32 * i / 9;
-        p.points[p.Count++] = PathPoint{WithLowBit(CurveAt(k, start.x, x1, x2, x3), true),
-                                        WithLowBit(CurveAt(k, start.y, y1, y2, y3), false)};
-    }
-    PathPoint& last = p.points[p.Count - 1];
-    last.y = WithLowBit(last.y, true);
+    CurvePoints(p.CurrentPoint, x1, y1, x2, y2, x3, y3, p.points + p.Count);
+    p.Count = static_cast<int16_t>(p.Count + kCurvePoints);
     p.CurrentPoint = PathPoint{x3, y3};
     return 1;
 }
