@@ -1,5 +1,6 @@
 // The hot operations of a conversion, each on its own: the colour look-up
-// on a full table, number reading, and the points of polygon records.
+// on a full table, number reading, path commands read whole, and the
+// points of polygon records.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "memory_file.h"
 #include "metafile/lexer.h"
+#include "metafile/lexer_inline.h"
 #include "scodl/writer.h"
 
 namespace {
@@ -64,6 +66,48 @@ void BM_ReadNumbers(benchmark::State& state) {
                             static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadNumbers)->Unit(benchmark::kMillisecond);
+
+// Lines and curves as a drawing's paths have them, each read whole in
+// place with its numbers.
+void BM_ReadPathCommands(benchmark::State& state) {
+    std::string text;
+    std::mt19937 rng(3);
+    auto number = [&rng] { return std::to_string(static_cast<int>(rng() % 2001) - 1000); };
+    while (text.size() < 4 * 1024 * 1024) {
+        const int count = rng() % 6 == 0 ? 6 : 2;
+        text += count == 6 ? "@c" : "@l";
+        for (int i = 0; i < count; ++i) {
+            text += ' ';
+            text += number();
+        }
+        text += "\n";
+    }
+    const int source = MemoryFile(text);
+    for (auto _ : state) {
+        scodl::InputStream in;
+        const int fd = dup(source);
+        lseek(fd, 0, SEEK_SET);
+        in.Open(fd);
+        int16_t v[6];
+        long commands = 0;
+        for (;;) {
+            if (scodl::ReadPathCommand(in, v) != scodl::kNotInPlace) {
+                ++commands;
+                continue;
+            }
+            // The last bytes of each buffer go the long way.
+            const int16_t code = scodl::NextCommand(in);
+            if (code == scodl::EndOfInput) break;
+            commands += scodl::ReadInts(in, v, code == scodl::CmdCurve ? 6 : 2) > 0;
+        }
+        benchmark::DoNotOptimize(commands);
+        in.Close();
+    }
+    close(source);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadPathCommands)->Unit(benchmark::kMillisecond);
 
 // A polygon of 1,000 points written again and again to /dev/null.
 void BM_PutPoints(benchmark::State& state) {

@@ -147,6 +147,22 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
     }
 }
 
+// Runs a path command whose arguments are read.
+uint16_t RunPathCommand(ScodlWriter& w, int16_t command, const int16_t* v) {
+    switch (command) {
+    case CmdLine:
+    case CmdLineAlt:
+        return LineTo(w, v[0], v[1]);
+    case CmdCurve:
+    case CmdCurveAlt:
+        return CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
+    case CmdMove:
+        return MoveTo(w, v[0], v[1]);
+    default:
+        return PaintPath(w);
+    }
+}
+
 // Runs one command; 0 only when its writer operation failed. The commands
 // of paths, most of any drawing, go here with a small frame.
 uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
@@ -219,13 +235,20 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
     r.PatternBlock = 0;
     r.progress = PercentSpan{};
     for (;;) {
-        const int16_t code = NextCommandInPlace(r.in);
-        if (code == EndOfInput) {
-            // Failures that the conversion went on after are losses now.
-            w.report.outcome = Outcome::Converted;
-            break;
+        // Most commands are those of paths, read whole in the short way.
+        int16_t v[6];
+        const int16_t path = ReadPathCommand(r.in, v);
+        if (path != kNotInPlace) {
+            if (!RunPathCommand(w, path, v)) return 0;
+        } else {
+            const int16_t code = NextCommandInPlace(r.in);
+            if (code == EndOfInput) {
+                // Failures that the conversion went on after are losses now.
+                w.report.outcome = Outcome::Converted;
+                break;
+            }
+            if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
         }
-        if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
         // Steps that go on after a failed write (a rectangle) end it here.
         if (w.out.stream.Failed()) {
             ReportWriteError(w);

@@ -1,11 +1,12 @@
-// The lexer's short ways, inline for the conversion loop: a command word
-// and numbers that start right at the stream's place, in the buffer's
-// middle, read from the masks of their sixteen bytes; the command words as
-// packed integers in a table of slots. NextCommand and ReadInts take over
-// wherever a short way stops.
+// The lexer's short ways, inline for the conversion loop: a path command
+// read whole with its numbers, and a command word and numbers that start
+// right at the stream's place, in the buffer's middle, read from the masks
+// of their bytes; the command words as packed integers in a table of
+// slots. NextCommand and ReadInts take over wherever a short way stops.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -121,6 +122,99 @@ inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value) {
     return p + n + 1;
 }
 
+// Where the numbers of a path command lie: bit i stands for byte i of
+// the arguments, 16 bytes for two numbers and 64 for six.
+struct ArgumentMasks {
+    uint64_t other; // no digit; every bit above the bytes looked at too
+    uint64_t sign;  // "+" or "-"
+    uint64_t minus; // "-"
+};
+
+template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char* q) {
+    static_assert(Bytes == 16 || Bytes == 64);
+    ArgumentMasks m{0, 0, 0};
+    uint64_t digits = 0;
+    for (int i = 0; i < Bytes / 8; ++i) {
+        const uint64_t x = words::Load8(q + 8 * i);
+        digits |= uint64_t{words::Gather(words::DigitBytes(x))} << (8 * i);
+        m.sign |= uint64_t{words::Gather(words::BytesEqual(x, '+') | words::BytesEqual(x, '-'))}
+                  << (8 * i);
+        m.minus |= uint64_t{words::Gather(words::BytesEqual(x, '-'))} << (8 * i);
+    }
+    m.other = ~digits;
+    return m;
+}
+
+template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q) {
+#if defined(__SSE2__)
+    static_assert(Bytes == 16 || Bytes == 64);
+    ArgumentMasks m{0, 0, 0};
+    uint64_t digits = 0;
+    for (int i = 0; i < Bytes / 16; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+        const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+        const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+        const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+        auto bits = [](__m128i x) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(x))}; };
+        digits |= bits(digit) << (16 * i);
+        m.sign |= bits(sign) << (16 * i);
+        m.minus |= bits(minus) << (16 * i);
+    }
+    m.other = ~digits;
+    return m;
+#else
+    return ArgumentMasksPlain<Bytes>(q);
+#endif
+}
+
+// The numbers of a path command read from the masks of its arguments at q,
+// each in the short form: an optional "-", 1 to 7 digits, and a byte that
+// ends the text (neither a digit nor a sign), which is consumed. Returns
+// the place after the last, or null when one is in any other form (a "+",
+// more digits, a sign within it, a blank before it), which the readers of
+// every text take.
+template <int Count, int Bytes>
+inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* values) {
+    const ArgumentMasks m = ArgumentMasksAt<Bytes>(q);
+    int s = 0; // where the next number's text starts
+    for (int i = 0; i < Count; ++i) {
+        const int negative = static_cast<int>((m.minus >> s) & 1u);
+        const int d = s + negative;
+        // The digits, counted up to 8, which is too many for the short form.
+        const int k = __builtin_ctzll((m.other >> d) | 0x100u);
+        const int end = d + k;
+        if (static_cast<unsigned>(k - 1) >= 7u || end >= Bytes || ((m.sign >> end) & 1u) != 0)
+            return nullptr;
+        const uint32_t v = static_cast<uint32_t>(words::DigitsValue(words::Load8(q + d), k));
+        values[i] = Wrap16(negative != 0 ? 0u - v : v);
+        s = end + 1;
+    }
+    return q + s;
+}
+
+// The path commands that are read whole in place: the word of two bytes,
+// the number of arguments.
+struct PathWord {
+    int8_t code;
+    int8_t arguments;
+};
+inline constexpr auto kPathWords = [] {
+    std::array<PathWord, 256> t{};
+    for (PathWord& w : t)
+        w = PathWord{-1, 0};
+    t['l'] = {CmdLine, 2};
+    t['L'] = {CmdLineAlt, 2};
+    t['c'] = {CmdCurve, 6};
+    t['C'] = {CmdCurveAlt, 6};
+    t['m'] = {CmdMove, 2};
+    t['p'] = {CmdPaint, 0};
+    return t;
+}();
+// The bytes a path command's reader looks at: its word, blank and the 64
+// bytes of six numbers' masks.
+constexpr ptrdiff_t kPathCommandSpan = 3 + 64;
+
 } // namespace detail
 
 // Everything but a word right at the stream's place: blanks, braces,
@@ -150,6 +244,29 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count) {
         p = detail::NumberAt(p, &values[i++]);
     in.MoveTo(p);
     return i == count ? count : i + ReadInts(in, values + i, count - i);
+}
+
+// Not a path command that could be read whole in place.
+constexpr int16_t kNotInPlace = -2;
+
+// A path command ("@l", "@L", "@c", "@C", "@m", "@p") that starts at the
+// stream's place, read with its numbers, each in the short form, in the
+// buffer's middle: the same reads as NextCommand and ReadInts. Anything
+// else is kNotInPlace, and nothing is read.
+inline int16_t ReadPathCommand(InputStream& in, int16_t* values) {
+    const unsigned char* p = in.Next();
+    if (in.End() - p < detail::kPathCommandSpan || p[0] != '@' || !detail::kClasses.white[p[2]])
+        return kNotInPlace;
+    const detail::PathWord word = detail::kPathWords[p[1]];
+    if (word.code < 0) return kNotInPlace;
+    p += 3;
+    if (word.arguments == 2)
+        p = detail::ShortNumbersAt<2, 16>(p, values);
+    else if (word.arguments == 6)
+        p = detail::ShortNumbersAt<6, 64>(p, values);
+    if (p == nullptr) return kNotInPlace;
+    in.MoveTo(p);
+    return word.code;
 }
 
 } // namespace scodl

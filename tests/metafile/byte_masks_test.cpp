@@ -1,11 +1,13 @@
-// The masks of sixteen bytes that the lexer reads numbers and words with
-// are the same from SSE2 and from words of eight bytes, and hold exactly
-// the lexer's classes, for every byte in every place.
+// The masks of sixteen bytes that the lexer reads numbers and words with,
+// and those of a path command's arguments, are the same from SSE2 and from
+// words of eight bytes, and hold exactly the lexer's classes, for every
+// byte in every place.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "metafile/lexer.h"
+#include "metafile/lexer_inline.h"
 #include "metafile/word_bytes.h"
 
 namespace scodl::test {
@@ -43,6 +45,37 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
         ASSERT_EQ(fast.digit, digit) << round;
         ASSERT_EQ(plain.text, text) << round;
         ASSERT_EQ(plain.digit, digit) << round;
+    }
+}
+
+// The masks of a path command's arguments, 16 and 64 bytes, either way.
+template <int Bytes> void ExpectArgumentMasks(const unsigned char* bytes, int round) {
+    uint64_t other = Bytes == 64 ? 0 : ~uint64_t{0} << Bytes, sign = 0, minus = 0;
+    for (int i = 0; i < Bytes; ++i) {
+        const int c = bytes[i];
+        if (c < '0' || c > '9') other |= uint64_t{1} << i;
+        if (c == '+' || c == '-') sign |= uint64_t{1} << i;
+        if (c == '-') minus |= uint64_t{1} << i;
+    }
+    for (const detail::ArgumentMasks m :
+         {detail::ArgumentMasksAt<Bytes>(bytes), detail::ArgumentMasksPlain<Bytes>(bytes)}) {
+        ASSERT_EQ(m.other, other) << round;
+        ASSERT_EQ(m.sign, sign) << round;
+        ASSERT_EQ(m.minus, minus) << round;
+    }
+}
+
+TEST(ByteMasks, HoldAPathCommandsArgumentsEitherWay) {
+    std::mt19937 rng(13);
+    unsigned char bytes[64];
+    for (int round = 0; round < 20000; ++round) {
+        for (unsigned char& b : bytes) {
+            static const unsigned char kNear[] = {0, ' ', '\n', '+', '-', '0', '9', '/', ':'};
+            b = rng() % 2 ? kNear[rng() % sizeof kNear] : static_cast<unsigned char>(rng());
+        }
+        bytes[round % 64] = static_cast<unsigned char>(round / 64 % 256);
+        ExpectArgumentMasks<16>(bytes, round);
+        ExpectArgumentMasks<64>(bytes, round);
     }
 }
 

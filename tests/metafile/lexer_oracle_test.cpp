@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "metafile/lexer.h"
+#include "metafile/lexer_inline.h"
 #include "support/chunked_input.h"
 #include "support/oracle_scale.h"
 #include "support/source.h"
@@ -169,6 +170,16 @@ class Metafile {
         return s;
     }
 
+    // Path commands one after the other, as a drawing's paths are written.
+    std::string MakePaths(size_t size) {
+        std::string s;
+        while (s.size() < size) {
+            PathCommand(s);
+            if (Pick(30) == 0) Token(s);
+        }
+        return s;
+    }
+
     std::mt19937& rng() { return rng_; }
     int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
 
@@ -185,10 +196,33 @@ class Metafile {
             s.push_back(static_cast<char>('0' + Pick(10)));
     }
 
+    // A path command in the form most drawings have ("@l -707 528"), now
+    // and then with a number or a blank in another.
+    void PathCommand(std::string& s) {
+        static const char* const kWords[] = {"@l", "@L", "@c", "@C", "@m", "@p", "@u", "@lc"};
+        const std::string word = kWords[Pick(8)];
+        s += word;
+        s.push_back(Pick(6) == 0 ? "\n\r\t\0"[Pick(4)] : ' ');
+        const int count = word == "@c" || word == "@C" ? 6 : word == "@p" ? 0 : 2;
+        static const char kEnds[] = {' ', ' ', ' ', '\n', '\r', '\t',  '\0',
+                                     '@', '-', '+', 'x',  '0',  '\xff'};
+        for (int i = 0; i < count; ++i) {
+            if (Pick(40) == 0) s.push_back(' ');
+            if (Pick(3) == 0) s.push_back('-');
+            if (Pick(40) == 0) s.push_back(Pick(2) ? '+' : '-');
+            Digits(s, Pick(12) == 0 ? 5 + Pick(6) : 1 + Pick(4));
+            s.push_back(Pick(10) == 0 ? kEnds[Pick(sizeof kEnds)] : i + 1 < count ? ' ' : '\n');
+        }
+    }
+
     void Token(std::string& s) {
         static const char kOdd[] = {'@',  '{',  '}', '<',    '>',    '"',  '%', '\\', '-', '+',
                                     '\f', '\v', 'x', '\x80', '\xff', '\0', '0', '\r', '\n'};
-        switch (Pick(12)) {
+        switch (Pick(14)) {
+        case 12:
+        case 13:
+            PathCommand(s);
+            break;
         case 0:
         case 1:
         case 2:
@@ -274,10 +308,11 @@ std::vector<size_t> Chunks(Metafile& m, size_t total) {
 }
 
 // Runs the same random calls on both lexers, each on its own stream over
-// the same bytes and reads; false at the first difference.
-void Compare(uint32_t seed, size_t size) {
+// the same bytes and reads; stops at the first difference. Counts the
+// path commands read whole in place.
+void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
     Metafile m(seed);
-    const std::string bytes = m.Make(size);
+    const std::string bytes = paths ? m.MakePaths(size) : m.Make(size);
     const std::vector<size_t> chunks = Chunks(m, bytes.size());
     ChunkedSource fast(bytes, chunks);
     ChunkedSource plain(bytes, chunks);
@@ -285,8 +320,28 @@ void Compare(uint32_t seed, size_t size) {
     for (int call = 0;; ++call) {
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", call " << call << ", at " << plain.in().Tell());
-        const int what = m.Pick(10);
-        if (what < 4) {
+        const int what = paths && m.Pick(4) != 0 ? 10 : m.Pick(12);
+        if (what >= 10) {
+            // A whole path command read in place, or nothing read.
+            const int64_t at = fast.in().Tell();
+            int16_t a[6] = {7, 7, 7, 7, 7, 7};
+            const int16_t code = ReadPathCommand(fast.in(), a);
+            if (code == kNotInPlace) {
+                ASSERT_EQ(fast.in().Tell(), at);
+                continue;
+            }
+            ASSERT_EQ(code, oracle::NextCommand(plain.in()));
+            const int count = code == CmdCurve || code == CmdCurveAlt ? 6
+                              : code == CmdPaint                      ? 0
+                                                                      : 2;
+            ASSERT_TRUE(count > 0 || code == CmdPaint) << code;
+            for (int i = 0; i < count; ++i) {
+                int16_t b = 7;
+                ASSERT_EQ(oracle::ReadInt(plain.in(), &b), 1) << i;
+                ASSERT_EQ(a[i], b) << i;
+            }
+            ++pathReads;
+        } else if (what < 4) {
             const int16_t a = NextCommand(fast.in());
             const int16_t b = oracle::NextCommand(plain.in());
             ASSERT_EQ(a, b);
@@ -316,15 +371,28 @@ void Compare(uint32_t seed, size_t size) {
 }
 
 TEST(LexerOracle, AgreesOnSmallRandomStreams) {
+    int pathReads = 0;
     for (int i = 0; i < Scaled(1500); ++i) {
-        Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300);
+        Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300, pathReads);
         if (HasFatalFailure()) return;
     }
 }
 
+TEST(LexerOracle, AgreesOnPathCommandsReadWhole) {
+    int pathReads = 0;
+    for (int i = 0; i < Scaled(40); ++i) {
+        Compare(200000u + static_cast<uint32_t>(i), 2000 + static_cast<size_t>(i % 5) * 8000,
+                pathReads, true);
+        if (HasFatalFailure()) return;
+    }
+    // The short way was taken, not only declined.
+    EXPECT_GT(pathReads, 5000) << pathReads;
+}
+
 TEST(LexerOracle, AgreesAcrossWholeBuffers) {
+    int pathReads = 0;
     for (int i = 0; i < Scaled(12); ++i) {
-        Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2);
+        Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2, pathReads);
         if (HasFatalFailure()) return;
     }
 }
