@@ -15,6 +15,7 @@
 namespace {
 
 using scodl::bench::MemoryFile;
+using scodl::bench::ReadAgain;
 
 // Paths of lines and curves, a few colours, about `megabytes` MB.
 std::string PathDrawing(size_t megabytes) {
@@ -50,8 +51,7 @@ void BM_ConvertPaths(benchmark::State& state) {
     const int source = MemoryFile(mf);
     for (auto _ : state) {
         scodl::Library lib;
-        int in = dup(source);
-        lseek(in, 0, SEEK_SET);
+        int in = ReadAgain(source);
         int out = memfd_create("bench-out", 0);
         if (lib.Process(in, out) != 1) state.SkipWithError("conversion failed");
     }
@@ -67,9 +67,7 @@ void BM_LexPaths(benchmark::State& state) {
     const int source = MemoryFile(mf);
     for (auto _ : state) {
         scodl::InputStream in;
-        int fd = dup(source);
-        lseek(fd, 0, SEEK_SET);
-        in.Open(fd);
+        in.Open(ReadAgain(source));
         int16_t v;
         long tokens = 0;
         for (int16_t code; (code = scodl::NextCommand(in)) != scodl::EndOfInput;)

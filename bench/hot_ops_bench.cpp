@@ -18,6 +18,7 @@
 namespace {
 
 using scodl::bench::MemoryFile;
+using scodl::bench::ReadAgain;
 
 // A table whose entries 1 to 254 hold colours of earlier look-ups, and
 // colours to look up that are mostly not in it.
@@ -51,9 +52,7 @@ void BM_ReadNumbers(benchmark::State& state) {
     const int source = MemoryFile(text);
     for (auto _ : state) {
         scodl::InputStream in;
-        const int fd = dup(source);
-        lseek(fd, 0, SEEK_SET);
-        in.Open(fd);
+        in.Open(ReadAgain(source));
         int16_t v[6];
         long numbers = 0;
         while (scodl::ReadInts(in, v, 6) == 6)
@@ -85,9 +84,7 @@ void BM_ReadPathCommands(benchmark::State& state) {
     const int source = MemoryFile(text);
     for (auto _ : state) {
         scodl::InputStream in;
-        const int fd = dup(source);
-        lseek(fd, 0, SEEK_SET);
-        in.Open(fd);
+        in.Open(ReadAgain(source));
         int16_t v[6];
         long commands = 0;
         for (;;) {

@@ -1,4 +1,5 @@
-// An in-memory file holding the bytes a benchmark reads.
+// An in-memory file holding the bytes a benchmark reads, read again from
+// its start in each round.
 #pragma once
 
 #include <string>
@@ -14,6 +15,13 @@ inline int MemoryFile(const std::string& bytes) {
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
+    return fd;
+}
+
+// A descriptor of its own on the in-memory file, read from the start.
+inline int ReadAgain(int source) {
+    const int fd = dup(source);
+    lseek(fd, 0, SEEK_SET);
     return fd;
 }
 
