@@ -90,6 +90,20 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
     return true;
 }
 
+// One point the same way, for the points that make no group of four.
+inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, uint64_t& clamped) {
+    const __m128d p = _mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor);
+    const __m128i n = _mm_cvttpd_epi32(p);
+    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)),
+                                        _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20)),
+                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20)))) != 0)
+        return false;
+    StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(n), false, clamped));
+    StoreBigEndian(out + 2, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)), last, clamped));
+    return true;
+}
+
 #endif
 
 } // namespace
@@ -182,11 +196,15 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
 #if SCODL_POINTS_SSE2
         if (scale.shift != 0) {
             const __m128d factor = _mm_set1_pd(scale.factor);
-            // The last point of the record takes the flag: never in a group.
-            while (j + 4 <= i + n && j + 4 < count &&
-                   FourPoints(factor, points + j, out, clamped)) {
+            while (j + 4 <= i + n && FourPoints(factor, points + j, out, clamped)) {
                 j += 4;
                 out += 16;
+            }
+            // The last point of the record takes the flag in its y.
+            if (j == count) out[-1] |= 1u;
+            while (j < i + n && OnePoint(factor, points[j], j == count - 1, out, clamped)) {
+                ++j;
+                out += 4;
             }
         }
 #endif
