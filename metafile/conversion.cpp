@@ -152,7 +152,7 @@ uint16_t RunPathCommand(ScodlWriter& w, int16_t command, const int16_t* v) {
     switch (command) {
     case CmdLine:
     case CmdLineAlt:
-        return LineTo(w, v[0], v[1]);
+        return LineToInPlace(w, w.path, v[0], v[1]);
     case CmdCurve:
     case CmdCurveAlt:
         return CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);

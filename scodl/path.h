@@ -27,6 +27,16 @@ struct ScodlWriter;
 
 [[nodiscard]] Status MoveTo(ScodlWriter& w, int16_t x, int16_t y);
 [[nodiscard]] Status LineTo(ScodlWriter& w, int16_t x, int16_t y);
+// LineTo where the point fits the path's block as it stands, w.path being
+// `path`: inline for the conversion loop. A first point, no block yet or a
+// full one go to LineTo.
+[[nodiscard]] inline Status LineToInPlace(ScodlWriter& w, PathBuffer& path, int16_t x, int16_t y) {
+    if (path.block == 0 || path.Count == 0 || path.Capacity - 5 < path.Count)
+        return LineTo(w, x, y);
+    path.points[path.Count++] = PathPoint{x, y};
+    path.CurrentPoint = PathPoint{x, y};
+    return 1;
+}
 [[nodiscard]] Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                              int16_t x3, int16_t y3);
 [[nodiscard]] Status ClosePath(ScodlWriter& w);
