@@ -33,7 +33,7 @@ bool ReadColour(InputStream& in, int16_t cmyk[4]) {
     if (!ReadAllInts(in, cmyk, 4)) return false;
     char name[ColourNameChars + 1];
     int16_t tint = 100;
-    if (ReadString(in, name, sizeof name)) (void)ReadInt(in, &tint);
+    if (ReadString(in, name, sizeof name)) (void)ReadIntsInPlace(in, &tint, 1);
     return true;
 }
 

@@ -238,6 +238,11 @@ inline int16_t NextCommandInPlace(InputStream& in) {
 inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count) {
     const unsigned char* p = in.Next();
     const unsigned char* end = in.End();
+    // One blank before the first number, as after a string, is skipped
+    // as ReadInts skips it.
+    if (end - p > detail::kNumberSpan && detail::kClasses.white[p[0]] &&
+        detail::kClasses.lead[p[1]] == detail::LeadNumber)
+        ++p;
     int i = 0;
     while (i < count && end - p >= detail::kNumberSpan &&
            detail::kClasses.lead[*p] == detail::LeadNumber)

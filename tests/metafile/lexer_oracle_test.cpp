@@ -350,7 +350,10 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
             const int count = what == 7 ? 1 + m.Pick(8) : 1;
             int16_t a[8] = {7, 7, 7, 7, 7, 7, 7, 7};
             int16_t b[8] = {7, 7, 7, 7, 7, 7, 7, 7};
-            const int got = count == 1 ? ReadInt(fast.in(), a) : ReadInts(fast.in(), a, count);
+            // The conversion loop's inline reader, or the lexer's own.
+            const int got = m.Pick(2) == 0 ? ReadIntsInPlace(fast.in(), a, count)
+                            : count == 1   ? ReadInt(fast.in(), a)
+                                           : ReadInts(fast.in(), a, count);
             int want = 0;
             while (want < count && oracle::ReadInt(plain.in(), &b[want]))
                 ++want;
