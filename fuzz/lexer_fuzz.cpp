@@ -8,6 +8,7 @@
 
 #include "metafile/hexdata.h"
 #include "metafile/lexer.h"
+#include "metafile/lexer_inline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char text[400];
     uint8_t block[768];
     int16_t v;
+    int16_t values[6];
     for (int step = 0; step < 100000; ++step) {
+        // Now and then a path command read whole, as the conversion loop does.
+        if ((program + step) % 3 == 0 && scodl::ReadPathCommand(in, values) != scodl::kNotInPlace)
+            continue;
         int16_t code = scodl::NextCommand(in);
         if (code == scodl::EndOfInput) break;
         switch ((program + step) % 5) {
