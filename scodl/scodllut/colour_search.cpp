@@ -1,10 +1,15 @@
 // The exact and the nearest search over the colour table's entries 0 to 254,
-// plain, with SSE2 and, chosen at run time, with AVX2.
+// plain, with SSE2 and, chosen at run time, with AVX2 or AVX-512BW.
 #include "colour_search.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
 #define SCODL_SEARCH_SSE2 1
+// Not on Windows: GCC keeps 64-byte vectors in slots it takes to be aligned
+// to 64 bytes, and a Win64 stack frame is aligned to 16 only.
+#if !defined(_WIN32)
+#define SCODL_SEARCH_AVX512 1
+#endif
 #endif
 
 namespace scodl {
@@ -145,6 +150,73 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
     return 0; // not reached: the least distance is some entry's
 }
 
+#if SCODL_SEARCH_AVX512
+
+// GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
+// merge operand of their masked forms, and warn about it where they are
+// inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+__attribute__((target("avx512bw"))) inline __m512i Wide512(const ColourTable& t, int plane, int i) {
+    return _mm512_cvtepu8_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.planes + plane * ColourEntries + i)));
+}
+
+// Thirty-two distances at a time with AVX-512BW, the eight vectors kept in
+// registers, the first equal to the least found by a mask.
+__attribute__((target("avx512bw"))) int NearestAvx512(const ColourTable& t, uint8_t r, uint8_t g,
+                                                      uint8_t b) {
+    constexpr int kWide = 32;
+    const __m512i vr = _mm512_set1_epi16(r);
+    const __m512i vg = _mm512_set1_epi16(g);
+    const __m512i vb = _mm512_set1_epi16(b);
+    __m512i d[ColourEntries / kWide];
+    __m512i least = _mm512_set1_epi16(0x7FFF);
+    for (int v = 0; v < ColourEntries / kWide; ++v) {
+        const int i = v * kWide;
+        d[v] = _mm512_add_epi16(
+            _mm512_add_epi16(_mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 0, i), vr)),
+                             _mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 1, i), vg))),
+            _mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 2, i), vb)));
+        // Entry 255 takes no part: its lane becomes larger than any distance.
+        if (v == ColourEntries / kWide - 1)
+            d[v] = _mm512_mask_mov_epi16(d[v], __mmask32{1u} << 31, _mm512_set1_epi16(0x7FFF));
+        least = _mm512_min_epi16(least, d[v]);
+    }
+    const __m256i quarter =
+        _mm256_min_epi16(_mm512_castsi512_si256(least), _mm512_extracti64x4_epi64(least, 1));
+    const __m128i halves =
+        _mm_min_epi16(_mm256_castsi256_si128(quarter), _mm256_extracti128_si256(quarter, 1));
+    const int best = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+    const __m512i wanted = _mm512_set1_epi16(static_cast<int16_t>(best));
+    for (int v = 0; v < ColourEntries / kWide; ++v) {
+        const __mmask32 m = _mm512_cmpeq_epi16_mask(d[v], wanted);
+        if (m != 0) return v * kWide + LowestBit(m);
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Only on processors that also have VBMI2, which came with the cores that
+// no longer slow their clock for 512-bit integer work.
+bool HasAvx512() {
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+}
+
+#else
+
+bool HasAvx512() {
+    return false;
+}
+
+#endif
+
 bool HasAvx2() {
     return __builtin_cpu_supports("avx2");
 }
@@ -155,6 +227,7 @@ bool HasAvx2() {
 
 bool SearchKernelAvailable(SearchKernel k) {
 #if SCODL_SEARCH_SSE2
+    if (k == SearchKernel::Avx512) return HasAvx512();
     return k != SearchKernel::Avx2 || HasAvx2();
 #else
     return k == SearchKernel::Plain;
@@ -163,6 +236,7 @@ bool SearchKernelAvailable(SearchKernel k) {
 
 SearchKernel BestSearchKernel() {
 #if SCODL_SEARCH_SSE2
+    if (HasAvx512()) return SearchKernel::Avx512;
     return HasAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
 #else
     return SearchKernel::Plain;
@@ -179,6 +253,9 @@ int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8
 
 int NearestEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
 #if SCODL_SEARCH_SSE2
+#if SCODL_SEARCH_AVX512
+    if (k == SearchKernel::Avx512) return NearestAvx512(t, r, g, b);
+#endif
     if (k == SearchKernel::Avx2) return NearestAvx2(t, r, g, b);
     if (k == SearchKernel::Sse2) return NearestSse2(t, r, g, b);
 #endif

@@ -105,7 +105,8 @@ TEST(ColourSearchOracle, FindColourAgreesOnRandomTables) {
 
 TEST(ColourSearchOracle, EveryKernelAgreesWithThePlainLoop) {
     std::mt19937 rng(77);
-    for (SearchKernel k : {SearchKernel::Plain, SearchKernel::Sse2, SearchKernel::Avx2}) {
+    for (SearchKernel k :
+         {SearchKernel::Plain, SearchKernel::Sse2, SearchKernel::Avx2, SearchKernel::Avx512}) {
         if (!SearchKernelAvailable(k)) continue;
         SCOPED_TRACE(static_cast<int>(k));
         for (int round = 0; round < Scaled(800); ++round) {
