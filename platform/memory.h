@@ -62,8 +62,8 @@ class MemoryBlocks {
     std::vector<Block> blocks_; // handle h names blocks_[h - 1]
     // The block freed last, kept for the next allocation of its size: a
     // drawing's paths each take a block of the same size and free it, so
-    // most of them take this one. Small blocks only, so that a freed image
-    // row does not stay.
+    // most of them take this one. Blocks up to a path's largest only, so
+    // that no large image buffer stays.
     SystemBlock spare_ = nullptr;
     uint32_t spareSize_ = 0;
     uint32_t failAllocIn_ = 0;
