@@ -170,12 +170,11 @@ uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     switch (command) {
     case CmdLine:
     case CmdLineAlt:
-        return ReadAllInts(r.in, v, 2) ? LineTo(w, v[0], v[1]) : 1;
+    case CmdMove:
+        return ReadAllInts(r.in, v, 2) ? RunPathCommand(w, command, v) : 1;
     case CmdCurve:
     case CmdCurveAlt:
-        return ReadAllInts(r.in, v, 6) ? CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]) : 1;
-    case CmdMove:
-        return ReadAllInts(r.in, v, 2) ? MoveTo(w, v[0], v[1]) : 1;
+        return ReadAllInts(r.in, v, 6) ? RunPathCommand(w, command, v) : 1;
     case CmdPaint:
         return PaintPath(w);
     default:

@@ -152,8 +152,7 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q
     uint64_t digits = 0;
     for (int i = 0; i < Bytes / 16; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
-        const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+        const __m128i digit = words::DigitLanes(v);
         const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
         const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
         auto bits = [](__m128i x) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(x))}; };

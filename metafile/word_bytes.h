@@ -147,12 +147,19 @@ inline uint32_t WhiteMaskAt(const unsigned char* p) {
 #endif
 }
 
+#if defined(__SSE2__)
+// All ones in each byte that is a digit: v - '0' is at most 9 as an
+// unsigned byte.
+inline __m128i DigitLanes(__m128i v) {
+    const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+}
+#endif
+
 inline NumberMasks NumberMasksAt(const unsigned char* p) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Digits: v - '0' is at most 9 as an unsigned byte.
-    const __m128i d0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d0, _mm_set1_epi8(9)), d0);
+    const __m128i digit = DigitLanes(v);
     const __m128i sign =
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
     return NumberMasks{static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(digit, sign))),

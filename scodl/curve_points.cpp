@@ -3,7 +3,6 @@
 #include "curve_points.h"
 
 #include <array>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,20 +21,17 @@ constexpr uint16_t Mix(int k) {
     return static_cast<uint16_t>(3 * k * k * (32 - k));
 }
 
+template <uint16_t (*Weight)(int)> constexpr std::array<uint16_t, kWeights> Weights() {
+    std::array<uint16_t, kWeights> w{};
+    for (int k = 0; k < kWeights; ++k)
+        w[k] = Weight(k);
+    return w;
+}
+
 // Bernstein weights of a cubic on a scale of 32 (they add up to 32,768):
 // CubeWeights[k] = k^3, MixWeights[k] = 3k^2(32 - k).
-constexpr auto CubeWeights = [] {
-    std::array<uint16_t, kWeights> w{};
-    for (int k = 0; k < kWeights; ++k)
-        w[k] = Cube(k);
-    return w;
-}();
-constexpr auto MixWeights = [] {
-    std::array<uint16_t, kWeights> w{};
-    for (int k = 0; k < kWeights; ++k)
-        w[k] = Mix(k);
-    return w;
-}();
+constexpr auto CubeWeights = Weights<Cube>();
+constexpr auto MixWeights = Weights<Mix>();
 static_assert(CubeWeights[32] == 32768 && MixWeights[21] == 14553);
 
 constexpr int Parameter(int i) {

@@ -45,11 +45,22 @@ inline void StoreBigEndian(uint8_t* p, uint16_t bits) {
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
-// Four points at a time, none of them the last of the record: the products
-// in double precision, which truncate as the extended ones do wherever they
-// lie farther than 2^-20 from an integer (a double product of less than
-// 2^31 is within 2^-23 of the exact one). Returns false, having written
-// nothing, when one of them lies closer.
+// Two products in double precision truncated, which they do as the
+// extended ones do wherever they lie farther than 2^-20 from an integer (a
+// double product of less than 2^31 is within 2^-23 of the exact one);
+// `close` gets a bit for each that lies closer.
+inline __m128i Truncated(__m128d p, int& close) {
+    const __m128i n = _mm_cvttpd_epi32(p);
+    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)),
+                                        _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    close |= _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20)),
+                                       _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20))));
+    return n;
+}
+
+// Four points at a time, their lowest bits clear (the caller flags the
+// record's last). Returns false, having written nothing, when a product
+// lies close to an integer.
 inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
@@ -58,17 +69,10 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
                           _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor),
                           _mm_mul_pd(_mm_cvtepi32_pd(hi), factor),
                           _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor)};
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d nearZero = _mm_set1_pd(0x1p-20);
-    const __m128d nearOne = _mm_set1_pd(1.0 - 0x1p-20);
     __m128i n[4];
     int close = 0;
-    for (int i = 0; i < 4; ++i) {
-        n[i] = _mm_cvttpd_epi32(p[i]);
-        const __m128d fraction = _mm_and_pd(_mm_sub_pd(p[i], _mm_cvtepi32_pd(n[i])), magnitude);
-        close |= _mm_movemask_pd(
-            _mm_or_pd(_mm_cmplt_pd(fraction, nearZero), _mm_cmpgt_pd(fraction, nearOne)));
-    }
+    for (int i = 0; i < 4; ++i)
+        n[i] = Truncated(p[i], close);
     if (close != 0) return false;
     const __m128i limit = _mm_set1_epi32(kCoordLimit);
     const __m128i least = _mm_set1_epi32(-kCoordLimit);
@@ -92,13 +96,10 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
 
 // One point the same way, for the points that make no group of four.
 inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, uint64_t& clamped) {
-    const __m128d p = _mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor);
-    const __m128i n = _mm_cvttpd_epi32(p);
-    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)),
-                                        _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
-    if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20)),
-                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20)))) != 0)
-        return false;
+    int close = 0;
+    const __m128i n = Truncated(
+        _mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor), close);
+    if (close != 0) return false;
     StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(n), false, clamped));
     StoreBigEndian(out + 2, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)), last, clamped));
     return true;
