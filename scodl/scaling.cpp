@@ -1,8 +1,10 @@
 // ScaleFactor and the scaled, clamped and flagged coordinates of polygon records.
 #include "scaling.h"
 
-#include <cstring>
+#include <climits>
 
+#include "../platform/double_bits.h"
+#include "../platform/wide_int.h"
 #include "writer.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -15,16 +17,10 @@ namespace scodl {
 namespace {
 
 constexpr int32_t kCoordLimit = 32766;
-constexpr long double kScodlSpan = 65532.0L;
-
-// Shifts for which the integer product works in 64-bit halves: a factor
-// from 2^-11 up to (not including) 2^16, which holds every factor a header
-// box gives (65,532 / 65,535 to 65,532).
-constexpr int kLeastShift = 37;
-constexpr int kMostShift = 63;
-// Rounding a product of at most 69 bits to 64 moves it by at most 16 units
-// of its last place.
-constexpr uint64_t kRoundingReach = 32;
+constexpr uint32_t kScodlSpan = 65532;
+// The span shifted so that its quotient by any side keeps more than 66
+// bits: enough for both roundings, the remainder telling the rest.
+constexpr int kQuotientBits = 111;
 
 // The 16 bits of a coordinate as written: clamped, lowest bit flagged.
 inline uint16_t CoordBits(int32_t n, bool flag, uint64_t& clamped) {
@@ -118,50 +114,44 @@ double ComputeScaleFactor(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (height < 0) height = -height;
     int32_t m = height >= width ? height : width;
     if (m == 0) m = 1;
-    return static_cast<double>(kScodlSpan / static_cast<long double>(m));
-}
-
-int32_t ScaleValue(double scale, int16_t v) {
-    long double p = static_cast<long double>(v) * static_cast<long double>(scale);
-    // |v| <= 32,768 and scale <= 65,532 keep p inside 32 bits.
-    return static_cast<int32_t>(p);
+    // The quotient to 64 significant bits, as the extended-precision
+    // division gives it, then to the 53 of the double that keeps it: two
+    // roundings, the second without knowledge of the first.
+    uint32_t rest = 0;
+    Wide q = DivSmall(Wide{kScodlSpan} << kQuotientBits, static_cast<uint32_t>(m), rest);
+    q = RoundToBits(RoundToBits(q, 64, rest != 0), 53);
+    const int low = BitLength(q) - 53;
+    return DoubleOf(false, (q >> low).lo, low - kQuotientBits);
 }
 
 CoordScale PrepareScale(double scale) {
+    // Zero, the subnormals and what is not a number scale every value to 0.
+    const DoubleParts parts = PartsOf(scale);
     CoordScale s;
     s.factor = scale;
-#if defined(__SIZEOF_INT128__) && (defined(__x86_64__) || defined(__i386__))
-    // Where long double is the x87 extended format, its product can be had
-    // from integers.
-    uint64_t bits;
-    std::memcpy(&bits, &scale, sizeof bits);
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-    if ((bits >> 63) != 0 || exponent == 0 || exponent == 0x7FF) return s;
-    const int shift = 1075 - exponent;
-    if (shift < kLeastShift || shift > kMostShift) return s;
-    s.mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    s.shift = shift;
-#endif
+    s.negative = parts.negative;
+    s.mantissa = parts.significand;
+    s.shift = -parts.exponent;
     return s;
 }
 
 int32_t ScaledCoord(const CoordScale& s, int16_t v) {
-#if defined(__SIZEOF_INT128__)
-    if (s.shift != 0) {
-        const uint64_t magnitude = v < 0 ? uint64_t(-int32_t{v}) : uint64_t(v);
-        const unsigned __int128 product = static_cast<unsigned __int128>(magnitude) * s.mantissa;
-        const uint64_t lo = static_cast<uint64_t>(product);
-        const uint64_t hi = static_cast<uint64_t>(product >> 64);
-        const uint64_t fraction = lo & ((uint64_t{1} << s.shift) - 1);
-        // Close below an integer, the rounding to 64 bits decides.
-        if (((fraction + kRoundingReach) >> s.shift) == 0) {
-            const uint64_t whole = (hi << (64 - s.shift)) | (lo >> s.shift);
-            const int32_t n = static_cast<int32_t>(whole);
-            return v < 0 ? -n : n;
-        }
+    const uint64_t magnitude = v < 0 ? uint64_t(-int32_t{v}) : uint64_t(v);
+    // The exact product has at most 69 bits; the extended one keeps 64.
+    const Wide p = RoundToBits(MulWide(magnitude, s.mantissa), 64);
+    int32_t n = 0;
+    if (s.shift < 0) {
+        n = p.IsZero() ? 0 : INT32_MAX;
+    } else {
+        const Wide whole = p >> s.shift;
+        n = whole.hi != 0 || whole.lo > uint64_t{INT32_MAX} ? INT32_MAX
+                                                            : static_cast<int32_t>(whole.lo);
     }
-#endif
-    return ScaleValue(s.factor, v);
+    return (v < 0) != s.negative ? -n : n;
+}
+
+int32_t ScaleValue(double scale, int16_t v) {
+    return ScaledCoord(PrepareScale(scale), v);
 }
 
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
@@ -195,7 +185,7 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
         uint8_t* out = s.Tail();
         int j = i;
 #if SCODL_POINTS_SSE2
-        if (scale.shift != 0) {
+        if (EveryProductFits32(scale)) {
             const __m128d factor = _mm_set1_pd(scale.factor);
             while (j + 4 <= i + n && FourPoints(factor, points + j, out, clamped)) {
                 j += 4;

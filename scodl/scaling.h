@@ -12,22 +12,33 @@ namespace scodl {
 struct PathPoint;
 struct ScodlWriter;
 
+// 65532 over the larger side of the box, rounded as the extended-precision
+// quotient stored in a double is: to 64 significant bits, then to 53.
 double ComputeScaleFactor(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-// v times the scale factor in extended precision, truncated toward zero.
-int32_t ScaleValue(double scale, int16_t v);
 
-// The scale factor taken apart for the integer product: scale =
-// mantissa / 2^shift. A shift of 0 leaves every product to ScaleValue.
+// The scale factor taken apart for the integer product: |factor| =
+// mantissa / 2^shift. Zero, subnormal and non-finite factors have a
+// mantissa of 0.
 struct CoordScale {
     double factor = 0.0;
     uint64_t mantissa = 0;
     int shift = 0;
+    bool negative = false;
 };
 CoordScale PrepareScale(double scale);
-// The same value as ScaleValue(s.factor, v): the exact product, truncated,
-// where rounding it to 64 bits cannot move it across an integer, and the
-// extended-precision product where it could.
+// A factor below 2^16 (every factor a header gives: at most 65,532) keeps
+// the product of any 16-bit value inside 31 bits.
+constexpr bool EveryProductFits32(const CoordScale& s) {
+    return s.mantissa == 0 || s.shift >= 37;
+}
+// v times the factor as the extended-precision product gives it: the exact
+// product rounded to 64 significant bits, ties to even, then truncated
+// toward zero; a product past 32 bits, which no header's factor gives, is
+// held at the 32-bit limit. Integers only, so no floating-point state of
+// the host plays a part.
 int32_t ScaledCoord(const CoordScale& s, int16_t v);
+// The same for a factor not yet taken apart.
+int32_t ScaleValue(double scale, int16_t v);
 
 [[nodiscard]] Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag);
 [[nodiscard]] Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last);

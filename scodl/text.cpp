@@ -1,20 +1,12 @@
 // The five records of each text command.
 #include "text.h"
 
-#include <cmath>
-
+#include "orientation.h"
 #include "writer.h"
 
 namespace scodl {
 
 namespace {
-
-// The double nearest to 3.1415927 / 180.
-constexpr double kRadiansPerDegree = 0.01745329277777778;
-constexpr long double kUnitVector = 32766.0L;
-// The arctangent is not taken for a baseline shorter than this in both
-// directions: the single-precision value of 1e-8.
-constexpr double kSmallest = static_cast<double>(1e-8f);
 
 struct CodeBytes {
     uint8_t a, b;
@@ -28,10 +20,6 @@ int16_t Scaled(const ScodlWriter& w, int16_t v) {
     return Wrap16(ScaleValue(w.ScaleFactor, v));
 }
 
-int32_t UnitComponent(long double v) {
-    return static_cast<int32_t>(v * kUnitVector);
-}
-
 uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second) {
     uint8_t* s = w.out.RecordScratch;
     PutWord(s, first);
@@ -39,9 +27,8 @@ uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second
     return WriteRecord(w, opcode, s, 4, nullptr, 0);
 }
 
-uint16_t WriteOrientation(ScodlWriter& w, long double radians) {
-    return WriteFour(w, OpTextOrientation, UnitComponent(std::cos(radians)),
-                     UnitComponent(std::sin(radians)));
+uint16_t WriteOrientation(ScodlWriter& w, UnitVector u) {
+    return WriteFour(w, OpTextOrientation, u.cosine, u.sine);
 }
 
 // The byte 255 ends a text string record, so it never stands inside one.
@@ -70,8 +57,7 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     (void)seventh, (void)eighth;
     // Only whole degrees take effect.
     const int16_t degrees = Div16(angle, 10);
-    if (!WriteOrientation(w, static_cast<long double>(degrees) * kRadiansPerDegree))
-        return ResetPath(w);
+    if (!WriteOrientation(w, w.orientations.Get(degrees))) return ResetPath(w);
 
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
     const int16_t a = Scaled(w, attrsize);
@@ -98,9 +84,9 @@ Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int
     const int16_t height = Scaled(w, Sub16(y3, y1));
     const int16_t width = Scaled(w, spacing);
     // The run is never negative: a difference of -32,768 is 32,768 long.
-    const double run = std::fabs(static_cast<double>(dx));
-    const double rise = static_cast<double>(width < 0 ? Sub16(y1, y2) : Sub16(y2, y1));
-    if (!WriteOrientation(w, static_cast<long double>(TextAngle(rise, run)))) return ResetPath(w);
+    const int32_t run = dx < 0 ? -int32_t{dx} : int32_t{dx};
+    const int32_t rise = width < 0 ? Sub16(y1, y2) : Sub16(y2, y1);
+    if (!WriteOrientation(w, BaselineOrientation(rise, run))) return ResetPath(w);
     if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return ResetPath(w);
     if (!WriteFour(w, OpCharacterSize, width, height)) return ResetPath(w);
     if (!WriteFour(w, OpTextPosition, Scaled(w, x1), Scaled(w, y1))) return ResetPath(w);
@@ -117,9 +103,8 @@ Status SetFont(ScodlWriter&, const char*, int16_t, int16_t, int16_t) {
     return 1;
 }
 
-double TextAngle(double y, double x) {
-    if (y > -kSmallest && y < kSmallest && x > -kSmallest && x < kSmallest) return 0.0;
-    return std::atan2(y, x);
+double TextAngle(int32_t y, int32_t x) {
+    return BaselineAngle(y, x);
 }
 
 } // namespace scodl

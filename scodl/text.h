@@ -19,6 +19,9 @@ struct ScodlWriter;
 [[nodiscard]] Status WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,
                                int16_t charcode);
 [[nodiscard]] Status SetFont(ScodlWriter& w, const char* name, int16_t a, int16_t b, int16_t c);
-double TextAngle(double y, double x);
+// atan2(y, x) in radians, as the double nearest it. The arctangent is not
+// taken for a baseline shorter than the single-precision 1e-8 in both
+// directions, which in whole host units is one of no length: its angle is 0.
+double TextAngle(int32_t y, int32_t x);
 
 } // namespace scodl

@@ -7,6 +7,7 @@
 #include "../platform/platform.h"
 #include "attributes.h"
 #include "bitmap.h"
+#include "orientation.h"
 #include "path.h"
 #include "records.h"
 #include "report.h"
@@ -39,6 +40,7 @@ struct ScodlWriter {
     PathBuffer path;
     ColourTable colours = InitialColourTable();
     uint8_t PaletteMap[256] = {};
+    DegreeOrientations orientations;
     ConversionReport report; // of the conversion under way, or the last one
 
     MemoryBlocks& memory() { return platform->memory; }

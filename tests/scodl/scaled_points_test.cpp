@@ -1,5 +1,6 @@
-// The integer product of the scale factor gives what the extended-precision
-// product gives, for every coordinate and the factors of many boxes; the
+// The factor of every side and the integer product give what exact
+// rationals rounded as the extended precision rounds give, under every x87
+// precision control, for every coordinate and the factors of many boxes; the
 // points of a record written in blocks give the bytes, clamp counts and
 // failures of a PutPoint for each, wherever the buffer ends and the disk
 // fills.
@@ -7,49 +8,100 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "filter/string_table.h"
+#include "support/exact_oracle.h"
 #include "support/files.h"
 #include "support/harness.h"
 #include "support/oracle_scale.h"
+#include "support/precision_control.h"
 
 namespace scodl::test {
 namespace {
+
+// The sides whose factors or products a wrong rounding has been seen to
+// move, and the extremes.
+const int32_t kTellingSides[] = {1,     2,     3,     7,     137,   1000,  2000,
+                                 8191,  10000, 16382, 23129, 32764, 32767, 32768,
+                                 46593, 65225, 65528, 65534, 65535};
+
+double FactorOfSide(int32_t side) {
+    const int16_t x1 = static_cast<int16_t>(-32768 + (65535 - side) / 2);
+    return ComputeScaleFactor(x1, 0, static_cast<int16_t>(x1 + side), 0);
+}
+
+TEST(ScaleFactor, IsTheQuotientTo64BitsThenTo53ForEverySide) {
+    for (const PrecisionControl& pc : PrecisionControls()) {
+        SCOPED_TRACE(pc.name);
+        ControlWordScope scope(pc.word);
+        for (int32_t side = 1; side <= 65535; ++side)
+            ASSERT_EQ(FactorOfSide(side), ExactScaleFactor(static_cast<uint32_t>(side))) << side;
+    }
+}
 
 void ExpectEveryCoordinate(double factor) {
     const CoordScale s = PrepareScale(factor);
     for (int32_t c = -32768; c <= 32767; ++c) {
         const int16_t v = static_cast<int16_t>(c);
-        if (ScaledCoord(s, v) != ScaleValue(factor, v)) {
+        if (ScaledCoord(s, v) != ExactProduct(factor, v)) {
             ADD_FAILURE() << "factor " << factor << ", coordinate " << c;
             return;
         }
     }
 }
 
-TEST(ScaledCoord, IsTheExtendedProductForEveryCoordinate) {
-    // The sides of boxes a header can give, the extremes among them.
-    std::vector<int32_t> sides = {1, 2, 3, 7, 1000, 2000, 10000, 32767, 32768, 65534, 65535};
+TEST(ScaledCoord, IsTheExactProductRoundedTo64BitsForEveryCoordinate) {
+    std::vector<int32_t> sides(std::begin(kTellingSides), std::end(kTellingSides));
     std::mt19937 rng(5);
-    for (int i = 0; i < Scaled(60); ++i)
+    for (int i = 0; i < Scaled(8); ++i)
         sides.push_back(1 + static_cast<int32_t>(rng() % 65535));
-    for (int32_t side : sides) {
-        SCOPED_TRACE(side);
-        ExpectEveryCoordinate(ComputeScaleFactor(0, 0, static_cast<int16_t>(side / 2),
-                                                 static_cast<int16_t>(side / 2 - side)));
-        ExpectEveryCoordinate(65532.0 / side);
+    for (const PrecisionControl& pc : PrecisionControls()) {
+        SCOPED_TRACE(pc.name);
+        ControlWordScope scope(pc.word);
+        for (int32_t side : sides) {
+            SCOPED_TRACE(side);
+            ExpectEveryCoordinate(FactorOfSide(side));
+            ExpectEveryCoordinate(65532.0 / side);
+        }
+        // Factors no box gives, below 2^16, scale the same way.
+        for (double f : {0.0, 1.0, 0.5, 1e-9, 65535.75, 1.0 / 3.0, -2.5})
+            ExpectEveryCoordinate(f);
     }
-    // Factors no box gives still scale as before.
-    for (double f : {0.0, 1.0, 0.5, 1e-9, 3.0e5, 65532.5, 1.0 / 3.0})
-        ExpectEveryCoordinate(f);
+}
+
+// Where side divides v * 65532, the product of the exact quotient is an
+// integer and that of the rounded factor lies a hair from it: these are
+// the coordinates whose truncation the roundings decide.
+TEST(ScaledCoord, IsExactWhereTheRoundingsDecideForEverySide) {
+    for (const PrecisionControl& pc : PrecisionControls()) {
+        SCOPED_TRACE(pc.name);
+        ControlWordScope scope(pc.word);
+        for (int32_t side = 1; side <= 65535; ++side) {
+            const double factor = FactorOfSide(side);
+            const CoordScale s = PrepareScale(factor);
+            const int32_t step = side / std::gcd(side, 65532);
+            const int32_t last = 32768 / step;
+            for (int32_t k : {1, 2, 3, last - 2, last - 1, last}) {
+                if (k < 1 || int64_t{k} * step > 32768) continue;
+                for (int32_t v : {k * step, -k * step, k * step - 1, 1 - k * step}) {
+                    if (v > 32767 || v < -32768) continue;
+                    const int16_t c = static_cast<int16_t>(v);
+                    ASSERT_EQ(ScaledCoord(s, c), ExactProduct(factor, c))
+                        << "side " << side << ", coordinate " << v;
+                }
+            }
+        }
+    }
 }
 
 // Products that lie just below an integer, where rounding to 64 bits decides.
-TEST(ScaledCoord, AgreesWhereTheProductIsCloseBelowAnInteger) {
+TEST(ScaledCoord, IsExactWhereTheProductIsCloseBelowAnInteger) {
     std::mt19937_64 rng(9);
     int close = 0;
     for (int i = 0; i < Scaled(200000); ++i) {
@@ -63,14 +115,34 @@ TEST(ScaledCoord, AgreesWhereTheProductIsCloseBelowAnInteger) {
             f = std::nextafter(f, step < 0 ? 0.0 : 1e9);
         if (f >= 65536.0) continue;
         const CoordScale s = PrepareScale(f);
-        ASSERT_EQ(ScaledCoord(s, v), ScaleValue(f, v)) << f << " x " << v;
+        ASSERT_EQ(ScaledCoord(s, v), ExactProduct(f, v)) << f << " x " << v;
         ASSERT_EQ(ScaledCoord(s, static_cast<int16_t>(-v)),
-                  ScaleValue(f, static_cast<int16_t>(-v)));
-        close += ScaleValue(f, v) != static_cast<int32_t>(static_cast<double>(v) * f);
+                  ExactProduct(f, static_cast<int16_t>(-v)));
+        close += ExactProduct(f, v) != static_cast<int32_t>(static_cast<double>(v) * f);
     }
     // Some of these products are ones that a double multiply gets wrong.
     EXPECT_GT(close, 0);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Where long double is the x87's extended format, at the 64-bit precision
+// the C runtime sets, its quotient and products are the ones to match.
+TEST(ScaledCoord, IsWhatTheX87GivesAtItsFullPrecision) {
+    ControlWordScope scope(0x37f);
+    std::mt19937 rng(11);
+    for (int32_t side = 1; side <= 65535; ++side) {
+        const volatile long double q = 65532.0L / static_cast<long double>(side);
+        const double factor = static_cast<double>(q);
+        ASSERT_EQ(FactorOfSide(side), factor) << side;
+        const CoordScale s = PrepareScale(factor);
+        for (int i = 0; i < 8; ++i) {
+            const int16_t v = static_cast<int16_t>(rng());
+            const volatile long double p = static_cast<long double>(v) * factor;
+            ASSERT_EQ(ScaledCoord(s, v), static_cast<int32_t>(p)) << side << " x " << v;
+        }
+    }
+}
+#endif
 
 // A path with clamped coordinates and a flagged last point.
 std::vector<PathPoint> Points(int n) {

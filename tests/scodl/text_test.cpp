@@ -1,7 +1,6 @@
 // Text commands become the group of five text records.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -163,11 +162,14 @@ TEST(Text, FontCommandIsReadAndWritesNothing) {
     EXPECT_EQ(c.progress.size(), 2u);
 }
 
-TEST(TextAngle, TinyBaselinesHaveNoAngle) {
-    EXPECT_EQ(TextAngle(0.0, 0.0), 0.0);
-    EXPECT_EQ(TextAngle(9.99e-9, -9.99e-9), 0.0);
-    EXPECT_EQ(TextAngle(1e-8, 0.0), std::atan2(1e-8, 0.0)); // the bound is not below it
-    EXPECT_DOUBLE_EQ(TextAngle(50.0, 0.0), std::atan2(50.0, 0.0));
+TEST(TextAngle, IsTheNearestDoubleAndZeroForABaselineOfNoLength) {
+    EXPECT_EQ(TextAngle(0, 0), 0.0);
+    EXPECT_EQ(TextAngle(0, 7), 0.0);
+    EXPECT_EQ(TextAngle(50, 0), 1.5707963267948966); // the double nearest pi/2
+    EXPECT_EQ(TextAngle(-1, 0), -1.5707963267948966);
+    EXPECT_EQ(TextAngle(1, 1), 0.7853981633974483);
+    EXPECT_EQ(TextAngle(5, 1), 1.373400766945016);
+    EXPECT_EQ(TextAngle(0, -3), 3.141592653589793);
 }
 
 TEST(Text, AFailedStringWriteShowsTheWriteError) {
