@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
-.PHONY: demo test bench fuzz windows windows-test clean
+.PHONY: demo test bench fuzz windows windows-test cross-test valgrind-test portable-test clean
 
 # Release build of the library and the tool; converts every example and
 # renders its preview.
@@ -103,6 +103,53 @@ windows-test: windows
 	@tests/windows/check-exports i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
 	@tests/windows/run-tests build-windows build-windows-ref/scodl
 
+# The library and its unit tests cross-built for 64-bit ARM and IBM Z, run
+# under qemu-user, and for 32-bit x86 as the 32-bit DLL is built (x87
+# arithmetic, no SSE), run natively through its own loader.
+CROSS_TARGETS ?= aarch64 s390x i686
+cross-test:
+	@scripts/install-deps cross
+	@for t in $(CROSS_TARGETS); do \
+	  $(STAGE) "configure (build-$$t/, cross-built)" build-$$t/logs/configure.log \
+	    cmake -S . -B build-$$t -DCMAKE_TOOLCHAIN_FILE=cmake/linux-$$t.cmake \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_TOOLS=OFF -DSCODL_BENCH=OFF || exit 1; \
+	  $(STAGE) "build the library and its tests for $$t" build-$$t/logs/build.log \
+	    cmake --build build-$$t -j $(JOBS) || exit 1; \
+	  $(STAGE) "run the tests on $$t" build-$$t/logs/ctest.log \
+	    ctest --test-dir build-$$t --output-on-failure -j $(JOBS) || exit 1; \
+	  grep -E 'tests passed|tests failed' build-$$t/logs/ctest.log | sed 's/^/   /'; \
+	done
+
+# The kept outputs, the golden files and the exact scaling under valgrind,
+# whose x87 works in double precision, as a host's 53-bit control word does.
+VALGRIND_RUNS := test_system:*Golden.*:*Generated.*:ControlWord.* \
+  test_scodl:ScaleFactor.*:ScaledCoord.IsExactWhere*:Orientation.GivesTheKnownVectors:Text.*:Coordinates.*
+valgrind-test:
+	@scripts/install-deps library test valgrind
+	@$(STAGE) "configure (build-valgrind/)" build-valgrind/logs/configure.log \
+	  cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_TOOLS=OFF -DSCODL_BENCH=OFF
+	@$(STAGE) "build the tests" build-valgrind/logs/build.log \
+	  cmake --build build-valgrind -j $(JOBS) --target test_system test_scodl
+	@for run in $(VALGRIND_RUNS); do \
+	  prog=$${run%%:*} filter=$${run#*:}; \
+	  $(STAGE) "$$prog under valgrind" build-valgrind/logs/$$prog.log \
+	    valgrind -q --error-exitcode=1 --suppressions=tests/valgrind.supp ./build-valgrind/$$prog --gtest_filter="$$filter" || exit 1; \
+	  grep -E '^\[  PASSED' build-valgrind/logs/$$prog.log | sed 's/^/   /'; \
+	done
+
+# The unit tests with the plain code only (SCODL_PORTABLE): no SSE2 lexing,
+# point scaling or colour search, as on a processor without them.
+portable-test:
+	@scripts/install-deps library test
+	@$(STAGE) "configure (build-portable/, SCODL_PORTABLE)" build-portable/logs/configure.log \
+	  cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCODL_PORTABLE=ON \
+	  -DSCODL_TOOLS=OFF -DSCODL_BENCH=OFF
+	@$(STAGE) "build the library and its tests" build-portable/logs/build.log \
+	  cmake --build build-portable -j $(JOBS)
+	@$(STAGE) "run the tests" build-portable/logs/ctest.log \
+	  ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+	@grep -E 'tests passed|tests failed' build-portable/logs/ctest.log | sed 's/^/   /'
+
 clean:
 	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
-	  build-windows-ref
+	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable

@@ -31,7 +31,13 @@ if(SCODL_TOOLS)
   # tool is built all the same.
   find_program(SCODL_HELP2MAN help2man)
 endif()
-if(SCODL_TESTS)
+if(SCODL_TESTS AND CMAKE_CROSSCOMPILING AND SCODL_GTEST_SOURCE)
+  # A cross-build makes GoogleTest for its target from the sources of
+  # Debian's libgtest-dev.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${SCODL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+elseif(SCODL_TESTS)
   find_package(GTest QUIET)
   scodl_require(GTest_FOUND "GoogleTest" "libgtest-dev libgmock-dev")
 endif()

@@ -146,7 +146,7 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char
 }
 
 template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q) {
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
     static_assert(Bytes == 16 || Bytes == 64);
     ArgumentMasks m{0, 0, 0};
     uint64_t digits = 0;

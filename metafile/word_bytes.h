@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "../platform/simd.h"
 
 namespace scodl::words {
 
@@ -126,7 +124,7 @@ inline uint32_t LowMaskPlain(const unsigned char* p) {
 }
 
 inline uint32_t LowMaskAt(const unsigned char* p) {
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v)));
@@ -136,7 +134,7 @@ inline uint32_t LowMaskAt(const unsigned char* p) {
 }
 
 inline uint32_t WhiteMaskAt(const unsigned char* p) {
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     auto eq = [v](char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); };
     const __m128i white = _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(' '), eq('\n')), eq('\r')),
@@ -147,7 +145,7 @@ inline uint32_t WhiteMaskAt(const unsigned char* p) {
 #endif
 }
 
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
 // All ones in each byte that is a digit: v - '0' is at most 9 as an
 // unsigned byte.
 inline __m128i DigitLanes(__m128i v) {
@@ -157,7 +155,7 @@ inline __m128i DigitLanes(__m128i v) {
 #endif
 
 inline NumberMasks NumberMasksAt(const unsigned char* p) {
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i digit = DigitLanes(v);
     const __m128i sign =

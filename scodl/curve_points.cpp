@@ -4,9 +4,7 @@
 
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "../platform/simd.h"
 
 namespace scodl {
 
@@ -50,7 +48,7 @@ int16_t WithLowBit(int16_t v, bool set) {
     return static_cast<int16_t>(set ? bits | 1u : bits & ~1u);
 }
 
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
 // The weights of the inner points 1 to 8 in pairs for a multiply-add: the
 // first two controls' weights, then the last two's. None of them reaches
 // 32,768 (only the end points have that weight), so each fits a signed
@@ -111,7 +109,7 @@ void CurvePointsPlain(PathPoint start, int16_t x1, int16_t y1, int16_t x2, int16
 
 void CurvePoints(PathPoint start, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                  int16_t y3, PathPoint out[kCurvePoints]) {
-#if defined(__SSE2__)
+#if SCODL_HAVE_SSE2
     // The end points are the end controls themselves: their one weight is
     // the whole scale.
     out[0] = PathPoint{WithLowBit(start.x, true), WithLowBit(start.y, false)};

@@ -4,13 +4,9 @@
 #include <climits>
 
 #include "../platform/double_bits.h"
+#include "../platform/simd.h"
 #include "../platform/wide_int.h"
 #include "writer.h"
-
-#if defined(__x86_64__) && defined(__SSE2__)
-#include <emmintrin.h>
-#define SCODL_POINTS_SSE2 1
-#endif
 
 namespace scodl {
 
@@ -37,7 +33,7 @@ inline void StoreBigEndian(uint8_t* p, uint16_t bits) {
     p[1] = Low8(bits);
 }
 
-#if SCODL_POINTS_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
@@ -184,7 +180,7 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
         const int n = fit < count - i ? fit : count - i;
         uint8_t* out = s.Tail();
         int j = i;
-#if SCODL_POINTS_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
         if (EveryProductFits32(scale)) {
             const __m128d factor = _mm_set1_pd(scale.factor);
             while (j + 4 <= i + n && FourPoints(factor, points + j, out, clamped)) {

@@ -2,14 +2,10 @@
 // plain, with SSE2 and, chosen at run time, with AVX2 or AVX-512BW.
 #include "colour_search.h"
 
-#if defined(__x86_64__) && defined(__SSE2__)
+#include "../../platform/simd.h"
+
+#if SCODL_HAVE_X86_64_KERNELS
 #include <immintrin.h>
-#define SCODL_SEARCH_SSE2 1
-// Not on Windows: GCC keeps 64-byte vectors in slots it takes to be aligned
-// to 64 bytes, and a Win64 stack frame is aligned to 16 only.
-#if !defined(_WIN32)
-#define SCODL_SEARCH_AVX512 1
-#endif
 #endif
 
 namespace scodl {
@@ -41,7 +37,7 @@ int NearestPlain(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     return best;
 }
 
-#if SCODL_SEARCH_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
 
 constexpr int kLanes = 16;
 // The last block of sixteen holds entry 255, which takes no part.
@@ -150,7 +146,7 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
     return 0; // not reached: the least distance is some entry's
 }
 
-#if SCODL_SEARCH_AVX512
+#if SCODL_HAVE_AVX512
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
 // merge operand of their masked forms, and warn about it where they are
@@ -226,7 +222,7 @@ bool HasAvx2() {
 } // namespace
 
 bool SearchKernelAvailable(SearchKernel k) {
-#if SCODL_SEARCH_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
     if (k == SearchKernel::Avx512) return HasAvx512();
     return k != SearchKernel::Avx2 || HasAvx2();
 #else
@@ -235,7 +231,7 @@ bool SearchKernelAvailable(SearchKernel k) {
 }
 
 SearchKernel BestSearchKernel() {
-#if SCODL_SEARCH_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
     if (HasAvx512()) return SearchKernel::Avx512;
     return HasAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
 #else
@@ -244,7 +240,7 @@ SearchKernel BestSearchKernel() {
 }
 
 int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
-#if SCODL_SEARCH_SSE2
+#if SCODL_HAVE_X86_64_KERNELS
     if (k != SearchKernel::Plain) return ExactSse2(t, r, g, b);
 #endif
     (void)k;
@@ -252,8 +248,8 @@ int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8
 }
 
 int NearestEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
-#if SCODL_SEARCH_SSE2
-#if SCODL_SEARCH_AVX512
+#if SCODL_HAVE_X86_64_KERNELS
+#if SCODL_HAVE_AVX512
     if (k == SearchKernel::Avx512) return NearestAvx512(t, r, g, b);
 #endif
     if (k == SearchKernel::Avx2) return NearestAvx2(t, r, g, b);

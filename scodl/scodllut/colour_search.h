@@ -10,13 +10,6 @@
 
 namespace scodl {
 
-enum class SearchKernel : uint8_t {
-    Plain,  // one entry at a time, on every processor
-    Sse2,   // sixteen entries at a time (every x86-64 processor)
-    Avx2,   // the nearest search sixteen distances at a time, where the processor has AVX2
-    Avx512, // the nearest search thirty-two at a time, where it has AVX-512BW and VBMI2
-};
-
 // The kernels this build and this processor can run, and the best of them.
 bool SearchKernelAvailable(SearchKernel k);
 SearchKernel BestSearchKernel();

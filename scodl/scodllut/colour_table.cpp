@@ -83,14 +83,16 @@ constexpr uint8_t Component(int16_t ink, int16_t black) {
 } // namespace
 
 ColourTable InitialColourTable() {
-    return kInitialTable;
+    ColourTable t = kInitialTable;
+    t.kernel = BestSearchKernel();
+    return t;
 }
 
 uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) {
     const uint8_t r = Component(c, k);
     const uint8_t g = Component(m, k);
     const uint8_t b = Component(y, k);
-    const SearchKernel kernel = BestSearchKernel();
+    const SearchKernel kernel = t.kernel;
     if (t.highestFree == 0) {
         // Entries 1 to 254 are all used: the nearest entry is the answer,
         // and when the colour is there, the first entry that holds it is

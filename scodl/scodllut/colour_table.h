@@ -13,6 +13,15 @@ namespace scodl {
 constexpr int ColourEntries = 256;
 constexpr int SearchableEntries = 255; // entry 255 never takes part
 
+// How FindColour searches the table's entries: chosen once per load, by
+// BestSearchKernel (colour_search.h).
+enum class SearchKernel : uint8_t {
+    Plain,  // one entry at a time, on every processor
+    Sse2,   // sixteen entries at a time (every x86-64 processor)
+    Avx2,   // the nearest search sixteen distances at a time, where the processor has AVX2
+    Avx512, // the nearest search thirty-two at a time, where it has AVX-512BW and VBMI2
+};
+
 struct ColourTable {
     // The red plane (entries 0 to 255), then the green, then the blue: the
     // 768 bytes of the colour table record, in file order.
@@ -21,6 +30,7 @@ struct ColourTable {
     // Every entry above this one is used: the search for a free entry starts
     // here. Used flags never go back to 0, so it only ever comes down.
     int16_t highestFree = SearchableEntries - 1;
+    SearchKernel kernel = SearchKernel::Plain;
 
     uint8_t Red(int i) const { return planes[i]; }
     uint8_t Green(int i) const { return planes[ColourEntries + i]; }
@@ -28,7 +38,8 @@ struct ColourTable {
 };
 
 // The table as the library is loaded: the default palette of the 256-colour
-// display mode in entries 0 to 247, with its two exceptions, then black.
+// display mode in entries 0 to 247, with its two exceptions, then black;
+// searched with the best kernel this build and processor have.
 ColourTable InitialColourTable();
 
 // An entry index from 0 to 254 for the colour (c, m, y, k); sets its used

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -28,25 +29,27 @@ using ProcessFn = uint16_t (*)(int, int);
 using NoArgumentFn = uint16_t (*)();
 using WepFn = void (*)(int16_t);
 
+constexpr unsigned char kNativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
 // The names of the symbols the library defines for others to bind to.
 std::set<std::string> DefinedDynamicSymbols(const std::string& bytes) {
     std::set<std::string> names;
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+    if (bytes.size() < sizeof(ElfW(Ehdr))) return names;
     const char* base = bytes.data();
-    Elf64_Ehdr eh;
+    ElfW(Ehdr) eh;
     std::memcpy(&eh, base, sizeof eh);
-    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != kNativeClass)
         return names;
-    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    std::vector<ElfW(Shdr)> sections(eh.e_shnum);
     for (size_t i = 0; i < sections.size(); ++i)
-        std::memcpy(&sections[i], base + eh.e_shoff + i * eh.e_shentsize, sizeof(Elf64_Shdr));
-    for (const Elf64_Shdr& s : sections) {
+        std::memcpy(&sections[i], base + eh.e_shoff + i * eh.e_shentsize, sizeof(ElfW(Shdr)));
+    for (const ElfW(Shdr) & s : sections) {
         if (s.sh_type != SHT_DYNSYM) continue;
-        const Elf64_Shdr& strings = sections.at(s.sh_link);
-        for (size_t off = s.sh_entsize; off + sizeof(Elf64_Sym) <= s.sh_size; off += s.sh_entsize) {
-            Elf64_Sym sym;
+        const ElfW(Shdr)& strings = sections.at(s.sh_link);
+        for (size_t off = s.sh_entsize; off + sizeof(ElfW(Sym)) <= s.sh_size; off += s.sh_entsize) {
+            ElfW(Sym) sym;
             std::memcpy(&sym, base + s.sh_offset + off, sizeof sym);
-            const int bind = ELF64_ST_BIND(sym.st_info);
+            const int bind = (sym.st_info >> 4);
             if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
             names.insert(base + strings.sh_offset + sym.st_name);
         }

@@ -6,6 +6,7 @@
 // fills.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -120,8 +121,12 @@ TEST(ScaledCoord, IsExactWhereTheProductIsCloseBelowAnInteger) {
                   ExactProduct(f, static_cast<int16_t>(-v)));
         close += ExactProduct(f, v) != static_cast<int32_t>(static_cast<double>(v) * f);
     }
-    // Some of these products are ones that a double multiply gets wrong.
-    EXPECT_GT(close, 0);
+    // Some of these products are ones that a double multiply gets wrong
+    // (where a double multiply is one: not on the x87, which forms it in
+    // extended precision).
+    if (FLT_EVAL_METHOD == 0) {
+        EXPECT_GT(close, 0);
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/double_bits.h"
 #include "support/harness.h"
 #include "support/records.h"
 #include "support/writer_test.h"
@@ -14,7 +15,10 @@ namespace {
 
 TEST(ScaleFactor, MapsTheLargerSideOnto65532Units) {
     EXPECT_EQ(ComputeScaleFactor(0, 0, 1000, 0), 65.532); // the double nearest 65.532
-    EXPECT_LT(static_cast<long double>(ComputeScaleFactor(0, 0, 1000, 0)) * 1000, 65532.0L);
+    // ... which lies just below it: 1000 times its significand is less than
+    // 65532 at the same power of two.
+    const DoubleParts f = PartsOf(ComputeScaleFactor(0, 0, 1000, 0));
+    EXPECT_LT(f.significand * 1000, uint64_t{65532} << -f.exponent);
     const struct {
         const char* name;
         int16_t x1, y1, x2, y2;

@@ -244,6 +244,26 @@ static void CheckInitialize(Filter* f) {
           "FILTERINITIALIZE asks request 3 with the byte 0, then 16 with the word 1");
 }
 
+/* The x87 control word that a host of another compiler may run with (0x27f:
+ * 53-bit precision, a Windows process's default), set before every call of
+ * FILTERPROCESS when it is not 0; a DLL inherits it. */
+static unsigned short controlWord;
+
+static unsigned short SwapControlWord(unsigned short word) {
+    unsigned short old = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(old));
+    __asm__ volatile("fldcw %0" : : "m"(word));
+    return old;
+}
+
+static uint16_t Process(Filter* f, HFILE input, HFILE output) {
+    if (controlWord == 0) return f->process(input, output);
+    const unsigned short saved = SwapControlWord(controlWord);
+    const uint16_t result = f->process(input, output);
+    SwapControlWord(saved);
+    return result;
+}
+
 /* Converts IN into the scratch file OUT with handles from _lopen and
  * _lcreat; returns the result, the output in *out. */
 static uint16_t Convert(Filter* f, const char* in, const char* outName, int stopAt, Bytes* out) {
@@ -256,7 +276,7 @@ static uint16_t Convert(Filter* f, const char* in, const char* outName, int stop
     if (!Check(input != HFILE_ERROR && output != HFILE_ERROR, "open %s and %s", in, outPath))
         return 0;
     ResetHost(stopAt);
-    const uint16_t result = f->process(input, output);
+    const uint16_t result = Process(f, input, output);
     if (result == 1) {
         Check(!HandleOpen(input) && !HandleOpen(output),
               "%s: a conversion that succeeds closes both handles", in);
@@ -345,7 +365,7 @@ static void CheckOffsets(const char* in, const char* expectedPath) {
     HFILE output = _lcreat(ScratchPath("shifted.scodl"), 0);
     _lwrite(output, kPrefix, (UINT)prefix);
 
-    Check(f.process(input, output) == 1, "%s at offset %ld: FILTERPROCESS returns 1", in, junk);
+    Check(Process(&f, input, output) == 1, "%s at offset %ld: FILTERPROCESS returns 1", in, junk);
     const Bytes out = ReadFileBytes(ScratchPath("shifted.scodl"));
     Check(out.size == prefix + expected.size && memcmp(out.bytes, kPrefix, (size_t)prefix) == 0 &&
               memcmp(out.bytes + prefix, expected.bytes, (size_t)expected.size) == 0,
@@ -411,7 +431,8 @@ static void CheckFailingOutput(void) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr,
-                "usage: %s DLL SCRATCH [fresh IN=EXPECTED ...] [one-load IN=EXPECTED ...]\n",
+                "usage: %s DLL SCRATCH [control-word=0xWORD] [fresh IN=EXPECTED ...] "
+                "[one-load IN=EXPECTED ...]\n",
                 argv[0]);
         return 2;
     }
@@ -436,6 +457,11 @@ int main(int argc, char** argv) {
     Filter shared;
     int sharedLoaded = 0;
     for (int i = 3; i < argc; ++i) {
+        if (strncmp(argv[i], "control-word=", 13) == 0) {
+            controlWord = (unsigned short)strtoul(argv[i] + 13, NULL, 16);
+            printf("every conversion with the x87 control word 0x%x\n", controlWord);
+            continue;
+        }
         if (strcmp(argv[i], "fresh") == 0 || strcmp(argv[i], "one-load") == 0) {
             oneLoad = strcmp(argv[i], "one-load") == 0;
             continue;

@@ -1,0 +1,28 @@
+// The vector code the build may use, decided here for every file: SSE2
+// where the compiler targets x86 with it, the x86-64 kernels beside it
+// (the scaling four points at a time, the colour search, whose AVX2 and
+// AVX-512BW forms are chosen at run time, once per load), and none of it
+// where SCODL_PORTABLE is defined (the build option of that name), so that
+// the plain code runs and is tested on any machine.
+#pragma once
+
+#if defined(__SSE2__) && !defined(SCODL_PORTABLE)
+#define SCODL_HAVE_SSE2 1
+#include <emmintrin.h>
+#else
+#define SCODL_HAVE_SSE2 0
+#endif
+
+#if SCODL_HAVE_SSE2 && defined(__x86_64__)
+#define SCODL_HAVE_X86_64_KERNELS 1
+#else
+#define SCODL_HAVE_X86_64_KERNELS 0
+#endif
+
+// Not on Windows: GCC keeps 64-byte vectors in slots it takes to be aligned
+// to 64 bytes, and a Win64 stack frame is aligned to 16 only.
+#if SCODL_HAVE_X86_64_KERNELS && !defined(_WIN32)
+#define SCODL_HAVE_AVX512 1
+#else
+#define SCODL_HAVE_AVX512 0
+#endif
