@@ -6,16 +6,38 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
-.PHONY: demo test bench fuzz windows windows-test cross-test valgrind-test portable-test clean
+.PHONY: help release-build demo test install package package-test bench fuzz windows windows-test \
+  windows-package cross-test valgrind-test portable-test clean
 
-# Release build of the library and the tool; converts every example and
-# renders its preview.
-demo:
+# Every target, one line each.
+help:
+	@echo "make demo             release build of the library and scodl; converts and renders the examples"
+	@echo "make test             every test, built with ASan and UBSan (ctest)"
+	@echo "make install          installs the library, its headers and scodl (PREFIX=/usr/local, DESTDIR)"
+	@echo "make package          the Debian packages libscodlfilter3, libscodlfilter-dev and scodl, in build-package/"
+	@echo "make package-test     installs those packages with apt-get, uses them and purges them (root)"
+	@echo "make windows          cross-builds scodlfilter.dll for x86-64 and 32-bit x86 with mingw-w64"
+	@echo "make windows-test     ... and tests the DLL under Wine against the Linux build"
+	@echo "make windows-package  the Windows archive scodl-filter-VERSION-windows.zip, and tests it"
+	@echo "make cross-test       the library and its tests on aarch64 and s390x (qemu-user) and i686"
+	@echo "make valgrind-test    the kept outputs and the exact scaling under valgrind"
+	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
+	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
+	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
+	@echo "make clean            removes every build folder"
+
+# The release build of the library and the tool in build/, which demo and
+# install share.
+release-build:
 	@scripts/install-deps tool
 	@$(STAGE) "configure (build/)" build/logs/configure.log \
 	  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=OFF
 	@$(STAGE) "build the filter and the scodl tool" build/logs/build.log \
 	  cmake --build build -j $(JOBS)
+
+# Release build of the library and the tool; converts every example and
+# renders its preview.
+demo: release-build
 	@mkdir -p build/demo
 	@for f in examples/*.mf; do \
 	  out=$${f%.mf}.scodl; png=build/demo/$$(basename $${f%.mf}).png; \
@@ -23,6 +45,24 @@ demo:
 	  ./build/scodl render "$$out" -o "$$png" || exit 1; \
 	  echo "   $$f -> $$out -> $$png"; \
 	done
+
+# The release build installed under PREFIX (with DESTDIR before it, as for
+# a package); the system's library cache is refreshed when root installs
+# into the system itself.
+PREFIX ?= /usr/local
+install: release-build
+	@$(STAGE) "install into $(DESTDIR)$(PREFIX)" build/logs/install.log \
+	  env DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then \
+	  ldconfig && echo "== ldconfig: the library cache knows $(PREFIX)'s libraries"; fi
+
+# The Debian packages of this version, and their test on this machine.
+package:
+	@scripts/install-deps package
+	@echo "== build the packages with dpkg-buildpackage (build-package/)"
+	@scripts/make-package
+package-test: package
+	@tests/install/package_test.sh
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test:
@@ -150,6 +190,14 @@ portable-test:
 	  ctest --test-dir build-portable --output-on-failure -j $(JOBS)
 	@grep -E 'tests passed|tests failed' build-portable/logs/ctest.log | sed 's/^/   /'
 
+# The Windows archive of this version from both DLL builds, unpacked and
+# tested on its own.
+windows-package: windows
+	@echo "== make the Windows archive (build-windows-package/)"
+	@scripts/make-windows-package
+	@tests/windows/archive_test.sh build-windows-package/scodl-filter-$$(scripts/version)-windows.zip
+
 clean:
 	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
-	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable
+	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable \
+	  build-package build-windows-package

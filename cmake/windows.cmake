@@ -25,6 +25,46 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 target_link_libraries(scodlfilter_static PUBLIC ntdll)
 
+# The import libraries: MinGW's libscodlfilter.dll.a, made again with
+# dlltool so that on 32-bit x86 it maps the __stdcall names of the header
+# (FILTERPROCESS@8) to the DLL's undecorated exports, and scodlfilter.lib
+# for the other Windows toolchain, made with llvm-dlltool (Debian package
+# llvm-14) where it is found.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SCODL_IMPORT_DEF ${CMAKE_CURRENT_SOURCE_DIR}/filter/scodlfilter-x86.def)
+  set(SCODL_DLLTOOL_MACHINE i386)
+  set(SCODL_KILL_AT --kill-at)
+  set(SCODL_LLVM_KILL_AT -k)
+else()
+  # The DLL's own .def, less the DESCRIPTION line that llvm-dlltool does
+  # not read.
+  file(READ filter/scodlfilter.def SCODL_DEF)
+  string(REGEX REPLACE "DESCRIPTION[^\n]*\n" "" SCODL_DEF "${SCODL_DEF}")
+  file(WRITE ${CMAKE_BINARY_DIR}/import/scodlfilter.def "${SCODL_DEF}")
+  set(SCODL_IMPORT_DEF ${CMAKE_BINARY_DIR}/import/scodlfilter.def)
+  set(SCODL_DLLTOOL_MACHINE i386:x86-64)
+  set(SCODL_KILL_AT "")
+  set(SCODL_LLVM_KILL_AT "")
+endif()
+find_program(SCODL_DLLTOOL ${SCODL_MINGW_TRIPLE}-dlltool REQUIRED)
+find_program(SCODL_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool)
+add_custom_command(TARGET scodlfilter POST_BUILD
+  COMMAND ${SCODL_DLLTOOL} --dllname scodlfilter.dll --input-def ${SCODL_IMPORT_DEF}
+    ${SCODL_KILL_AT} --output-lib $<TARGET_LINKER_FILE:scodlfilter>
+  VERBATIM)
+install(TARGETS scodlfilter RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${SCODL_IMPORT_DEF} DESTINATION lib RENAME scodlfilter.def)
+install(FILES include/scodl/filter.h DESTINATION include/scodl)
+if(SCODL_LLVM_DLLTOOL)
+  add_custom_command(TARGET scodlfilter POST_BUILD
+    COMMAND ${SCODL_LLVM_DLLTOOL} -m ${SCODL_DLLTOOL_MACHINE} -D scodlfilter.dll
+      -d ${SCODL_IMPORT_DEF} ${SCODL_LLVM_KILL_AT} -l ${CMAKE_BINARY_DIR}/scodlfilter.lib
+    VERBATIM)
+  install(FILES ${CMAKE_BINARY_DIR}/scodlfilter.lib DESTINATION lib)
+else()
+  message(STATUS "scodlfilter.lib is not made: llvm-dlltool not found (Debian package llvm-14)")
+endif()
+
 if(NOT SCODL_TESTS)
   return()
 endif()

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Converts host metafiles to SCODL film recorder files and shows what a SCODL "
                  "file holds."};
     app.name("scodl");
-    app.set_version_flag("--version", "scodl 3.0.0 (" + FilterNameAndVersion() + ")");
+    app.set_version_flag("--version", "scodl " SCODL_VERSION " (" + FilterNameAndVersion() + ")");
     app.require_subcommand(1);
     // One line, like every other message of the tool.
     app.failure_message([](const CLI::App*, const CLI::Error& e) {

@@ -186,7 +186,7 @@ TEST(Tool, InfoHelpAndVersion) {
     EXPECT_NE(info.out.find("32770 (0x8002)"), std::string::npos);
     ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.out.find("3.0.0"), std::string::npos);
+    EXPECT_EQ(version.out.rfind("scodl " SCODL_VERSION " (", 0), 0u);
     EXPECT_EQ(RunTool({"--help"}).status, 0);
     ToolRun help = RunTool({"convert", "--help"});
     EXPECT_EQ(help.status, 0);
