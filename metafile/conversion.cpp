@@ -11,8 +11,14 @@ namespace scodl {
 namespace {
 
 // Reads n integers into v; false as soon as one is missing.
-bool ReadAllInts(InputStream& in, int16_t* v, int n) {
-    return ReadIntsInPlace(in, v, n) == n;
+bool ReadAllInts(MetafileReader& r, int16_t* v, int n) {
+    return ReadIntsInPlace(r.in, v, n, r.log) == n;
+}
+
+// A command dropped for an argument that is not there: the loop goes on.
+uint16_t Dropped(MetafileReader& r) {
+    r.log.Note(LossKind::MissingArgument, r.in);
+    return 1;
 }
 
 void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
@@ -23,17 +29,17 @@ void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
 // One row of an image: the first opens its hex block; no row reads the
 // closing ">", which the command reader later skips.
 Status ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, bool first, uint16_t packed) {
-    return ReadHexBlock(*static_cast<InputStream*>(ctx), buffer, bytes,
-                        first ? HexBlockStart : HexBlockGoesOn, packed);
+    MetafileReader& r = *static_cast<MetafileReader*>(ctx);
+    return ReadHexBlock(r.in, buffer, bytes, first ? HexBlockStart : HexBlockGoesOn, packed, r.log);
 }
 
 // "@uF" and "@uO": four levels, then an optional colour name and, after the
 // name, an optional tint; neither reaches the file.
-bool ReadColour(InputStream& in, int16_t cmyk[4]) {
-    if (!ReadAllInts(in, cmyk, 4)) return false;
+bool ReadColour(MetafileReader& r, int16_t cmyk[4]) {
+    if (!ReadAllInts(r, cmyk, 4)) return false;
     char name[ColourNameChars + 1];
     int16_t tint = 100;
-    if (ReadString(in, name, sizeof name)) (void)ReadIntsInPlace(in, &tint, 1);
+    if (ReadString(r.in, name, sizeof name, r.log)) (void)ReadIntsInPlace(r.in, &tint, 1, r.log);
     return true;
 }
 
@@ -41,11 +47,14 @@ bool ReadColour(InputStream& in, int16_t cmyk[4]) {
 // Returns 0 only when the writer fails; a dropped command is 1.
 uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
     int16_t v[16];
-    if (!ReadAllInts(r.in, v, 16)) return 1;
+    if (!ReadAllInts(r, v, 16)) return Dropped(r);
     const int32_t width = v[14];
     const int32_t height = v[15];
     const int32_t size = (width + 31) / 32 * height * 4;
-    if (size < 0 || size >= PatternLimit) return 1;
+    if (size < 0 || size >= PatternLimit) {
+        r.log.Note(LossKind::PatternTooLarge, r.in);
+        return 1;
+    }
     MemoryBlocks& memory = w.memory();
     ReleasePattern(r, memory);
     r.PatternBlock = memory.GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(size));
@@ -56,8 +65,9 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
     }
     // Without memory the hex block stays in the input for the lexer to skip;
     // a pattern that stops short is no failure.
-    if (pattern != nullptr)
-        (void)ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), HexBlockWhole, 0);
+    if (pattern != nullptr &&
+        !ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), HexBlockWhole, 0, r.log))
+        r.log.Note(LossKind::HexBlockShort, r.in);
     const Status ok = SetBitmapFill(w, v, pattern);
     if (pattern != nullptr) memory.GlobalUnlock(r.PatternBlock);
     return ok;
@@ -65,12 +75,13 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
 
 uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     int16_t v[7];
-    if (!ReadAllInts(r.in, v, 7)) return 1;
+    if (!ReadAllInts(r, v, 7)) return Dropped(r);
     // Entries that a short palette does not supply are black.
     uint8_t palette[PaletteBytes] = {};
     // A palette that stops short is no failure.
-    if (bits == 8) (void)ReadHexBlock(r.in, palette, PaletteBytes, HexBlockWhole, 0);
-    const HexRowReader rows{ReadImageRow, &r.in};
+    if (bits == 8 && !ReadHexBlock(r.in, palette, PaletteBytes, HexBlockWhole, 0, r.log))
+        r.log.Note(LossKind::HexBlockShort, r.in);
+    const HexRowReader rows{ReadImageRow, &r};
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
 
@@ -84,41 +95,39 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
     case CmdFO:
     case CmdMp:
     case CmdLineJoin:
-        (void)ReadInt(in, &v[0]); // read and dropped: no output
-        return 1;
+        // Read and dropped: no output.
+        return ReadAllInts(r, v, 1) ? 1 : Dropped(r);
     case CmdNoFill:
         return NoFill(w);
     case CmdFill:
-        return ReadColour(in, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : 1;
+        return ReadColour(r, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : Dropped(r);
     case CmdBitmapFill:
         return BitmapFill(r, w);
     case CmdNoOutline:
         return NoOutline(w);
     case CmdOutline:
-        return ReadColour(in, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : 1;
+        return ReadColour(r, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : Dropped(r);
     case CmdDash: {
         int16_t count;
-        if (!ReadInt(in, &count)) return 1;
+        if (!ReadAllInts(r, &count, 1)) return Dropped(r);
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
-        ReadAllInts(in, dashes, n);
-        return 1;
+        return ReadAllInts(r, dashes, n) ? 1 : Dropped(r);
     }
     case CmdMl:
     case CmdU:
     case CmdUAlt:
         return 1;
     case CmdLineCap:
-        return ReadInt(in, &v[0]) ? SetLineEnd(w, v[0]) : 1;
+        return ReadAllInts(r, v, 1) ? SetLineEnd(w, v[0]) : Dropped(r);
     case CmdLineWidth:
-        return ReadInt(in, &v[0]) ? SetLineWidth(w, v[0]) : 1;
+        return ReadAllInts(r, v, 1) ? SetLineWidth(w, v[0]) : Dropped(r);
     case CmdClip:
-        ReadAllInts(in, v, 4);
-        return 1;
+        return ReadAllInts(r, v, 4) ? 1 : Dropped(r);
     case CmdRect:
-        return ReadAllInts(in, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : 1;
+        return ReadAllInts(r, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : Dropped(r);
     case CmdEllipse:
-        return ReadAllInts(in, v, 8) ? AddEllipse(w) : 1;
+        return ReadAllInts(r, v, 8) ? AddEllipse(w) : Dropped(r);
     case CmdClose:
         return ClosePath(w);
     case CmdBitmap1:
@@ -129,19 +138,19 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
         return Bitmap(r, w, 24);
     case CmdFont: {
         char name[FontNameChars + 1];
-        if (!ReadString(in, name, sizeof name) || !ReadAllInts(in, v, 3)) return 1;
+        if (!ReadString(in, name, sizeof name, r.log) || !ReadAllInts(r, v, 3)) return Dropped(r);
         return SetFont(w, name, v[0], v[1], v[2]);
     }
     case CmdText:
     case CmdBaselineText: {
         char text[TextChars + 1];
-        if (!ReadAllInts(in, v, 8) || !ReadString(in, text, sizeof text)) return 1;
+        if (!ReadAllInts(r, v, 8) || !ReadString(in, text, sizeof text, r.log)) return Dropped(r);
         if (command == CmdText)
             return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
         return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
     }
     case CmdChar:
-        return ReadAllInts(in, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : 1;
+        return ReadAllInts(r, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : Dropped(r);
     default:
         return 1; // a later header, an unknown word, a brace
     }
@@ -167,19 +176,52 @@ uint16_t RunPathCommand(ScodlWriter& w, int16_t command, const int16_t* v) {
 // of paths, most of any drawing, go here with a small frame.
 uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
     int16_t v[6];
+    r.log.command = command;
     switch (command) {
     case CmdLine:
     case CmdLineAlt:
     case CmdMove:
-        return ReadAllInts(r.in, v, 2) ? RunPathCommand(w, command, v) : 1;
+        return ReadAllInts(r, v, 2) ? RunPathCommand(w, command, v) : Dropped(r);
     case CmdCurve:
     case CmdCurveAlt:
-        return ReadAllInts(r.in, v, 6) ? RunPathCommand(w, command, v) : 1;
+        return ReadAllInts(r, v, 6) ? RunPathCommand(w, command, v) : Dropped(r);
     case CmdPaint:
         return PaintPath(w);
     default:
         return RunOtherCommand(r, w, command);
     }
+}
+
+// Codes that run no command: an unknown word is a loss, braces are
+// counted, a later header is passed over.
+__attribute__((noinline)) void NoteOtherCode(MetafileReader& r, int16_t code) {
+    if (code == UnknownCommand) {
+        r.log.command = -1;
+        r.log.Note(LossKind::UnknownWord, r.in);
+    } else if (code == OpenBrace) {
+        ++r.openBraces;
+    } else if (code == CloseBrace) {
+        ++r.closeBraces;
+    }
+}
+
+// Coordinates clamped in the polygon records the last command wrote: one
+// loss where they were met, with their count.
+__attribute__((noinline)) void NoteClamps(MetafileReader& r, const ScodlWriter& w,
+                                          int16_t command) {
+    const uint64_t clamped = w.report.losses.clampedCoordinates;
+    r.log.lost->Note(LossKind::ClampedCoordinate, command, r.in.Tell(), clamped - r.clampsNoted);
+    r.clampsNoted = clamped;
+}
+
+// What the end of the input leaves unfinished: a path not painted, braces
+// not closed.
+void NoteTheEnd(MetafileReader& r, const ScodlWriter& w) {
+    r.log.command = -1;
+    if (w.path.Count > 0) r.log.Note(LossKind::UnfinishedPath, r.in);
+    if (r.openBraces > r.closeBraces)
+        r.log.lost->Note(LossKind::MissingBrace, -1, r.in.Tell(),
+                         static_cast<uint64_t>(r.openBraces - r.closeBraces));
 }
 
 } // namespace
@@ -204,15 +246,16 @@ uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
 
 Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
     int16_t code;
-    do {
-        code = NextCommand(r.in);
-    } while (code == OpenBrace);
+    r.openBraces = 0;
+    while ((code = NextCommand(r.in)) == OpenBrace)
+        ++r.openBraces;
     if (code != CmdHeader) {
         w.report.Fail(Outcome::NoHeader);
         return 0;
     }
     int16_t v[5];
-    if (!ReadAllInts(r.in, v, 5)) {
+    r.log.command = CmdHeader;
+    if (!ReadAllInts(r, v, 5)) {
         w.report.Fail(Outcome::HeaderIncomplete);
         return 0;
     }
@@ -221,6 +264,9 @@ Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
 
 Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
     r.inputLength = InputStream::FileLength(fd);
+    r.log = LossLog{&w.report.losses, -1};
+    r.closeBraces = 0;
+    r.clampsNoted = 0;
     if (!r.in.Open(fd)) {
         w.report.Fail(Outcome::InputNotReadable);
         return 0;
@@ -239,14 +285,24 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
         const int16_t path = ReadPathCommand(r.in, v);
         if (path != kNotInPlace) {
             if (!RunPathCommand(w, path, v)) return 0;
+            // Only a painted path writes a polygon in the short way.
+            if (path == CmdPaint && w.report.losses.clampedCoordinates != r.clampsNoted)
+                NoteClamps(r, w, path);
         } else {
-            const int16_t code = NextCommandInPlace(r.in);
+            int16_t code;
+            code = NextCommandInPlace(r.in);
             if (code == EndOfInput) {
                 // Failures that the conversion went on after are losses now.
                 w.report.outcome = Outcome::Converted;
+                NoteTheEnd(r, w);
                 break;
             }
-            if (code >= 1 && code < CommandCount && !RunCommand(r, w, code)) return 0;
+            if (code >= 1 && code < CommandCount) {
+                if (!RunCommand(r, w, code)) return 0;
+                if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
+            } else {
+                NoteOtherCode(r, code);
+            }
         }
         // Steps that go on after a failed write (a rectangle) end it here.
         if (w.out.stream.Failed()) {

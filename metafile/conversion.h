@@ -7,6 +7,7 @@
 
 #include "../platform/platform.h"
 #include "../scodl/writer.h"
+#include "lexer.h"
 
 namespace scodl {
 
@@ -40,6 +41,13 @@ struct MetafileReader {
     int64_t inputLength = -1;      // -1: the input has no length (a pipe)
     GlobalHandle PatternBlock = 0; // the pattern of the last bitmap fill
     PercentSpan progress;
+    // Where what the reading passes over is noted: the writer's losses.
+    LossLog log;
+    // The "{" before the header, and the "}" met since: a drawing whose
+    // braces do not close was cut off.
+    int32_t openBraces = 0;
+    int32_t closeBraces = 0;
+    uint64_t clampsNoted = 0; // clamped coordinates already noted where they were met
 };
 
 [[nodiscard]] Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress,

@@ -34,7 +34,7 @@ Status ReadHexByte(InputStream& in, uint8_t* value) {
 }
 
 Status ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
-                    uint16_t packed) {
+                    uint16_t packed, const LossLog& log) {
     if (mode != 0) {
         int c;
         do {
@@ -59,13 +59,19 @@ Status ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t m
         if (count <= 128) {
             // A literal run of count + 1 bytes; what doesn't fit stays in the input.
             uint32_t run = count + 1u;
-            if (run > room) run = room;
+            if (run > room) {
+                run = room;
+                log.Note(LossKind::ImageRunCut, in);
+            }
             for (uint32_t i = 0; i < run; ++i, ++pos)
                 if (!ReadHexByte(in, &buffer[pos])) return 0;
         } else {
             // A repeat run of 257 - count bytes; what doesn't fit is lost.
             uint32_t run = 257u - count;
-            if (run > room) run = room;
+            if (run > room) {
+                run = room;
+                log.Note(LossKind::ImageRunCut, in);
+            }
             uint8_t v;
             if (!ReadHexByte(in, &v)) return 0;
             std::memset(buffer + pos, v, run);

@@ -6,6 +6,7 @@
 
 #include "../platform/status.h"
 #include "../platform/streams.h"
+#include "lexer.h"
 
 namespace scodl {
 
@@ -17,7 +18,8 @@ constexpr uint16_t HexBlockWhole = HexBlockStart | HexBlockEnd;
 [[nodiscard]] Status ReadHexByte(InputStream& in, uint8_t* value);
 // Decodes exactly `bytes` bytes into buffer (never more); 0 when the data
 // ends first or the opening "<" is missing.
+// A packed run that runs over the end of the buffer is cut, and noted.
 [[nodiscard]] Status ReadHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
-                                  uint16_t packed);
+                                  uint16_t packed, const LossLog& log = {});
 
 } // namespace scodl

@@ -116,22 +116,28 @@ int16_t NextCommandByChar(InputStream& in) {
 }
 
 // The value of a number text: an optional sign, then the digits up to the
-// first character that is no digit, accumulated modulo 2^32.
-int16_t NumberValue(const char* text, int n) {
+// first character that is no digit, accumulated modulo 2^32; `form` says
+// whether the text was a plain number (ended by a blank or the input's end).
+int16_t NumberValue(const char* text, int n, bool endsOnBlank, detail::NumberForm* form) {
     int i = 0;
     bool negative = false;
     if (text[0] == '-' || text[0] == '+') {
         negative = text[0] == '-';
         i = 1;
     }
-    uint32_t v = 0; // wraps modulo 2^32
-    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+    const int sign = i;
+    uint32_t v = 0;         // wraps modulo 2^32
+    uint64_t magnitude = 0; // the digits up to where a 16-bit value is past
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
         v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+        if (magnitude <= 32768) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    *form = detail::FormOf(i > sign && i == n, endsOnBlank, magnitude, negative);
     if (negative) v = 0u - v;
     return Wrap16(v);
 }
 
-uint16_t ReadIntByChar(InputStream& in, int16_t* value) {
+uint16_t ReadIntByChar(InputStream& in, int16_t* value, const LossLog& log) {
     int c = SkipWhitespace(in);
     if (c == EndOfInput) return 0;
     if (!Number(c)) {
@@ -148,16 +154,18 @@ uint16_t ReadIntByChar(InputStream& in, int16_t* value) {
         if (c == EndOfInput || n == MaxNumberText || !Number(c) || White(c)) break;
         text[n++] = static_cast<char>(c);
     }
-    *value = NumberValue(text, n);
+    detail::NumberForm form;
+    *value = NumberValue(text, n, c == EndOfInput || White(c), &form);
+    detail::NoteForm(form, log, in);
     return 1;
 }
 
 // The rest of a string after its opening quote, n characters of which are
 // stored already (n < size - 1).
-uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
+uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n, const LossLog& log) {
     const int room = size - 1;
     bool full = n >= room;
-    int c;
+    int c = 0;
     while (!full) {
         c = in.Get();
         if (c == EndOfInput || c == kDoubleQuote) break;
@@ -180,12 +188,16 @@ uint16_t ReadStringRest(InputStream& in, char* buffer, int16_t size, int n) {
     }
     if (full) {
         // Skip the rest of the string; an escaped quote does not end it.
+        bool cut = false;
         for (;;) {
             c = in.Get();
             if (c == EndOfInput || c == kDoubleQuote) break;
-            if (c == kBackslash && in.Get() == EndOfInput) break;
+            cut = true;
+            if (c == kBackslash && (c = in.Get()) == EndOfInput) break;
         }
+        if (cut) log.Note(LossKind::TextCut, in);
     }
+    if (c == EndOfInput) log.Note(LossKind::StringCutShort, in);
     buffer[n] = '\0';
     return 1;
 }
@@ -213,13 +225,13 @@ enum class Read : uint8_t { Done, Missing, ByChar };
 // One integer read in place. Missing: the byte at p starts no number (it
 // stays unread, as a pushed-back character would). ByChar: the token may
 // reach past the buffer; p is where reading one character at a time goes on.
-inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value) {
+inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value, detail::NumberForm* form) {
     const Byte* q = SkipWhite(p, end);
     p = q;
     if (q == end) return Read::ByChar;
     if (!detail::kClasses.number[*q]) return Read::Missing;
     if (end - q < kNumberSpan) return Read::ByChar;
-    p = NumberAt(q, value);
+    p = NumberAt(q, value, form);
     return Read::Done;
 }
 
@@ -257,38 +269,42 @@ int16_t NextCommand(InputStream& in) {
     return NextCommandInPlace(in);
 }
 
-Status ReadInt(InputStream& in, int16_t* value) {
-    return ReadInts(in, value, 1) == 1 ? 1 : 0;
+Status ReadInt(InputStream& in, int16_t* value, const LossLog& log) {
+    return ReadInts(in, value, 1, log) == 1 ? 1 : 0;
 }
 
-int ReadInts(InputStream& in, int16_t* values, int count) {
+int ReadInts(InputStream& in, int16_t* values, int count, const LossLog& log) {
     const Byte* p = in.Next();
     const Byte* end = in.End();
     for (int i = 0; i < count; ++i) {
+        detail::NumberForm form = detail::NumberForm::Plain;
         // Most often the number starts right here, in the buffer's middle.
         if (end - p >= kNumberSpan && detail::kClasses.lead[*p] == detail::LeadNumber) {
-            p = NumberAt(p, &values[i]);
-            continue;
+            p = NumberAt(p, &values[i], &form);
+        } else {
+            const Read read = IntAt(p, end, &values[i], &form);
+            if (read == Read::Missing) {
+                in.MoveTo(p);
+                return i;
+            }
+            if (read == Read::ByChar) {
+                in.MoveTo(p);
+                if (!ReadIntByChar(in, &values[i], log)) return i;
+                p = in.Next();
+                end = in.End();
+                continue;
+            }
         }
-        switch (IntAt(p, end, &values[i])) {
-        case Read::Done:
-            continue;
-        case Read::Missing:
+        if (form != detail::NumberForm::Plain) {
             in.MoveTo(p);
-            return i;
-        case Read::ByChar:
-            in.MoveTo(p);
-            if (!ReadIntByChar(in, &values[i])) return i;
-            p = in.Next();
-            end = in.End();
-            continue;
+            detail::NoteForm(form, log, in);
         }
     }
     in.MoveTo(p);
     return count;
 }
 
-Status ReadString(InputStream& in, char* buffer, int16_t size) {
+Status ReadString(InputStream& in, char* buffer, int16_t size, const LossLog& log) {
     const Byte* p = SkipWhite(in.Next(), in.End());
     const Byte* end = in.End();
     if (p == end) {
@@ -299,7 +315,7 @@ Status ReadString(InputStream& in, char* buffer, int16_t size) {
             in.Unget(c);
             return 0;
         }
-        return ReadStringRest(in, buffer, size, 0);
+        return ReadStringRest(in, buffer, size, 0, log);
     }
     if (*p != kDoubleQuote) {
         in.MoveTo(p);
@@ -318,7 +334,7 @@ Status ReadString(InputStream& in, char* buffer, int16_t size) {
         return 1;
     }
     in.MoveTo(p);
-    return ReadStringRest(in, buffer, size, n);
+    return ReadStringRest(in, buffer, size, n, log);
 }
 
 } // namespace scodl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../include/scodl/outcome.hpp"
 #include "../platform/status.h"
 #include "../platform/streams.h"
 
@@ -54,6 +55,19 @@ enum Command : int16_t {
     CmdUAlt,
 };
 
+// Where the readers note what they pass over or repair (numbers that are
+// not plain, strings cut): the conversion's losses, the command whose
+// arguments are read, and the offset just after the token. Without losses
+// nothing is noted.
+struct LossLog {
+    Losses* lost = nullptr;
+    int16_t command = -1;
+
+    void Note(LossKind k, const InputStream& in) const {
+        if (lost != nullptr) lost->Note(k, command, in.Tell());
+    }
+};
+
 // The command word with this number, or null.
 const char* CommandWord(int index);
 
@@ -62,11 +76,12 @@ bool IsWhitespace(int c);
 bool IsNumberChar(int c);
 
 int16_t NextCommand(InputStream& in);
-[[nodiscard]] Status ReadInt(InputStream& in, int16_t* value);
+[[nodiscard]] Status ReadInt(InputStream& in, int16_t* value, const LossLog& log = {});
 // ReadInt for each of count values in turn, up to the first that is not
 // there; returns how many were read.
-int ReadInts(InputStream& in, int16_t* values, int count);
-[[nodiscard]] Status ReadString(InputStream& in, char* buffer, int16_t size);
+int ReadInts(InputStream& in, int16_t* values, int count, const LossLog& log = {});
+[[nodiscard]] Status ReadString(InputStream& in, char* buffer, int16_t size,
+                                const LossLog& log = {});
 
 // The command number of a word (1 to MaxCommandWord bytes), or UnknownCommand.
 int16_t LookUpCommand(const char* word, int length);

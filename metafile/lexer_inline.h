@@ -103,9 +103,23 @@ inline bool WordAt(const unsigned char*& p, const unsigned char* end, int16_t* c
 // A number text is at most 10 bytes and the byte that ends it is consumed.
 constexpr int kNumberSpan = MaxNumberText + 1;
 
+// How a number text stood: plain (an optional sign, digits to its end, a
+// blank after it, a value of 16 bits), or lost in part.
+enum class NumberForm : uint8_t { Plain, Malformed, Past16Bits };
+
+inline NumberForm FormOf(bool digitsFillText, bool endsOnBlank, uint64_t magnitude, bool negative) {
+    if (!digitsFillText || !endsOnBlank) return NumberForm::Malformed;
+    return magnitude > 32767u + (negative ? 1u : 0u) ? NumberForm::Past16Bits : NumberForm::Plain;
+}
+
+inline void NoteForm(NumberForm f, const LossLog& log, const InputStream& in) {
+    if (f == NumberForm::Malformed) log.Note(LossKind::MalformedNumber, in);
+    if (f == NumberForm::Past16Bits) log.Note(LossKind::NumberPast16Bits, in);
+}
+
 // Reads the number whose text starts at p; the buffer must hold the text
 // and the byte after it. Returns the place after that byte.
-inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value) {
+inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value, NumberForm* form) {
     const words::NumberMasks m = words::NumberMasksAt(p);
     // The text: the first byte (a number character, not a blank) and each
     // following digit or sign, at most 10 in all.
@@ -119,6 +133,7 @@ inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value) {
         v = v * 10 + static_cast<uint64_t>(d[i] - '0');
     const uint32_t low = static_cast<uint32_t>(v); // the value modulo 2^32
     *value = Wrap16(p[0] == '-' ? 0u - low : low);
+    *form = FormOf(k > 0 && sign + k == n, kClasses.white[p[n]], v, p[0] == '-');
     return p + n + 1;
 }
 
@@ -126,7 +141,7 @@ inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value) {
 // the arguments, 16 bytes for two numbers and 64 for six.
 struct ArgumentMasks {
     uint64_t other; // no digit; every bit above the bytes looked at too
-    uint64_t sign;  // "+" or "-"
+    uint64_t stop;  // neither a digit nor a byte up to 32 (the blanks, the control bytes)
     uint64_t minus; // "-"
 };
 
@@ -137,11 +152,13 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char
     for (int i = 0; i < Bytes / 8; ++i) {
         const uint64_t x = words::Load8(q + 8 * i);
         digits |= uint64_t{words::Gather(words::DigitBytes(x))} << (8 * i);
-        m.sign |= uint64_t{words::Gather(words::BytesEqual(x, '+') | words::BytesEqual(x, '-'))}
-                  << (8 * i);
+        const uint64_t low =
+            ~(((x & ~words::kHighBits) + words::kOnes * (128 - 33)) | x) & words::kHighBits;
+        m.stop |= uint64_t{words::Gather(words::DigitBytes(x) | low)} << (8 * i);
         m.minus |= uint64_t{words::Gather(words::BytesEqual(x, '-'))} << (8 * i);
     }
     m.other = ~digits;
+    m.stop = ~m.stop;
     return m;
 }
 
@@ -154,13 +171,14 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
         const __m128i digit = words::DigitLanes(v);
         const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-        const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
         auto bits = [](__m128i x) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(x))}; };
         digits |= bits(digit) << (16 * i);
-        m.sign |= bits(sign) << (16 * i);
+        m.stop |= bits(_mm_or_si128(digit, low)) << (16 * i);
         m.minus |= bits(minus) << (16 * i);
     }
     m.other = ~digits;
+    m.stop = ~m.stop;
     return m;
 #else
     return ArgumentMasksPlain<Bytes>(q);
@@ -168,11 +186,13 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q
 }
 
 // The numbers of a path command read from the masks of its arguments at q,
-// each in the short form: an optional "-", 1 to 7 digits, and a byte that
-// ends the text (neither a digit nor a sign), which is consumed. Returns
-// the place after the last, or null when one is in any other form (a "+",
-// more digits, a sign within it, a blank before it), which the readers of
-// every text take.
+// each in the short form: an optional "-", 1 to 4 digits (so that no value
+// is past 16 bits), and a blank that ends the text, which is consumed.
+// Returns the place after the last, or null when one is in any other form
+// (a "+", more digits, a sign within it, a blank before it, another byte
+// after it), which the readers of every text take and note where it is a
+// loss. (A control byte after a number passes for a blank here and goes
+// with the number, unnoted: it carries nothing.)
 template <int Count, int Bytes>
 inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* values) {
     const ArgumentMasks m = ArgumentMasksAt<Bytes>(q);
@@ -183,7 +203,7 @@ inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* valu
         // The digits, counted up to 8, which is too many for the short form.
         const int k = __builtin_ctzll((m.other >> d) | 0x100u);
         const int end = d + k;
-        if (static_cast<unsigned>(k - 1) >= 7u || end >= Bytes || ((m.sign >> end) & 1u) != 0)
+        if (static_cast<unsigned>(k - 1) >= 4u || end >= Bytes || ((m.stop >> end) & 1u) != 0)
             return nullptr;
         const uint32_t v = static_cast<uint32_t>(words::DigitsValue(words::Load8(q + d), k));
         values[i] = Wrap16(negative != 0 ? 0u - v : v);
@@ -234,7 +254,7 @@ inline int16_t NextCommandInPlace(InputStream& in) {
 
 // ReadInts, the same reads: the numbers right at the place here, the rest
 // by ReadInts.
-inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count) {
+inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const LossLog& log = {}) {
     const unsigned char* p = in.Next();
     const unsigned char* end = in.End();
     // One blank before the first number, as after a string, is skipped
@@ -244,10 +264,16 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count) {
         ++p;
     int i = 0;
     while (i < count && end - p >= detail::kNumberSpan &&
-           detail::kClasses.lead[*p] == detail::LeadNumber)
-        p = detail::NumberAt(p, &values[i++]);
+           detail::kClasses.lead[*p] == detail::LeadNumber) {
+        detail::NumberForm form;
+        p = detail::NumberAt(p, &values[i++], &form);
+        if (form != detail::NumberForm::Plain) {
+            in.MoveTo(p);
+            detail::NoteForm(form, log, in);
+        }
+    }
     in.MoveTo(p);
-    return i == count ? count : i + ReadInts(in, values + i, count - i);
+    return i == count ? count : i + ReadInts(in, values + i, count - i, log);
 }
 
 // Not a path command that could be read whole in place.

@@ -61,6 +61,13 @@ void Console::DrawLocked(const std::string& line) {
     drawn_ = true;
 }
 
+void Console::Out(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void Console::Line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     ClearLocked();

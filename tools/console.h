@@ -27,6 +27,8 @@ class Console {
     bool ShowsProgress() const { return progress_; }
     // One line on stderr; the progress line is cleared first.
     void Line(const std::string& text);
+    // One line on standard output, whole, from any thread.
+    void Out(const std::string& text);
     // Redraws the bar of one conversion of `bytes` bytes for `name` when its
     // figure changes.
     void Progress(const std::string& name, uint16_t percent, uint64_t bytes);

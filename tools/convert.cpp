@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "console.h"
 #include "convert_job.h"
 #include "file_io.h"
+#include "folders.h"
 #include "input_file.h"
 #include "interrupt.h"
 #include "output_target.h"
@@ -42,7 +44,11 @@ int Usage(const std::string& message) {
 
 // The checks of the options alone; 0 when they go together.
 int CheckOptions(const ConvertOptions& o, uint64_t& streamLimit) {
-    if (o.inputs.empty()) return ExitUsage;
+    if (o.inputs.empty())
+        return Usage("no metafile to convert: name one, or give one on standard input "
+                     "(scodl convert --help)");
+    if (o.json && o.output == "-")
+        return Usage("--json writes its lines to standard output; name the output with -o FILE");
     if (!o.output.empty() && o.inputs.size() > 1)
         return Usage("-o takes one input; use -d for several");
     if (!o.output.empty() && !o.folder.empty()) return Usage("-o and -d exclude each other");
@@ -63,11 +69,12 @@ int CheckOptions(const ConvertOptions& o, uint64_t& streamLimit) {
 // output folder, standard output, two inputs that would write one output.
 int CheckPlan(const ConvertOptions& o, const Plan& plan) {
     if (!o.folder.empty()) {
+        std::string error;
+        if (!MakeFolders(o.folder, error)) return Usage(error);
         struct stat st;
         if (::stat(o.folder.c_str(), &st) != 0)
             return Usage("cannot use the folder '" + o.folder + "': " + std::strerror(errno));
         if (!S_ISDIR(st.st_mode)) return Usage("'" + o.folder + "' is not a folder");
-        std::string error;
         if (!CanCreateIn(o.folder, error)) return Usage(error);
     }
     std::vector<OutputPlace> places;
@@ -199,19 +206,47 @@ std::string DefaultOutput(const std::string& input, const std::string& folder) {
     return folder.back() == '/' ? folder + file : folder + "/" + file;
 }
 
-int RunConvert(const ConvertOptions& o) {
+int RunConvert(ConvertOptions o) {
     Plan plan;
+    // No input named: standard input, unless a user at a terminal would
+    // have to type a metafile.
+    if (o.inputs.empty() && !::isatty(STDIN_FILENO)) o.inputs.push_back("-");
     if (int usage = CheckOptions(o, plan.settings.streamLimit)) return usage;
     for (const std::string& input : o.inputs) {
-        Job& job = plan.jobs.emplace_back();
-        job.input = input;
-        job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
+        std::vector<std::string> tree;
+        std::string error;
+        if (!FilesIn(input, o.recursive, ".mf", tree, error)) return Usage(error);
+        const bool folder =
+            !tree.empty() || (o.recursive && input != "-" && std::filesystem::is_directory(input));
+        if (!folder) {
+            Job& job = plan.jobs.emplace_back();
+            job.input = input;
+            job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
+            continue;
+        }
+        if (!o.output.empty()) return Usage("-o takes one input; use -d for a tree");
+        // A tree keeps its sub-folders under -d; without it each output
+        // goes next to its input.
+        for (const std::string& relative : tree) {
+            Job& job = plan.jobs.emplace_back();
+            job.input = Joined(input, relative);
+            job.output = o.folder.empty() ? DefaultOutput(job.input, "")
+                                          : Joined(o.folder, DefaultOutput(relative, ""));
+            const size_t slash = job.output.rfind('/');
+            if (!o.folder.empty() && slash != std::string::npos &&
+                !MakeFolders(job.output.substr(0, slash), error))
+                return Usage(error);
+        }
     }
+    if (plan.jobs.empty()) return Usage("no metafile (*.mf) in '" + o.inputs.front() + "'");
     if (int usage = CheckPlan(o, plan)) return usage;
 
     InstallInterruptHandlers();
     plan.settings.newFileMode = NewFileMode();
     plan.settings.keepPartial = o.keepPartial;
+    plan.settings.strict = o.strict;
+    plan.settings.json = o.json;
+    plan.settings.verboseLines = o.verbose ? kVerboseLines : 0;
     Console console(!o.quiet && ::isatty(STDERR_FILENO));
     ReadStandardInput(plan, console);
     if (o.jobs == 1)
@@ -237,8 +272,9 @@ int RunConvert(const ConvertOptions& o) {
 
 void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
     CLI::App* cmd = app.add_subcommand("convert", "Convert host metafiles to SCODL files");
-    cmd->add_option("INPUT", o.inputs, "Metafiles to convert ('-' reads standard input)")
-        ->required();
+    cmd->add_option("FILE", o.inputs,
+                    "Metafiles to convert, and with -r folders of them ('-' or none: standard "
+                    "input, when it is not a terminal)");
     // An empty path must not pass for "not given".
     const CLI::Validator path(
         [](std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); },
@@ -267,6 +303,18 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
                     "whichever is less")
         ->type_name("SIZE");
     cmd->add_flag("-q,--quiet", o.quiet, "No progress on the terminal (messages stay)");
+    cmd->add_flag("-v,--verbose", o.verbose,
+                  "List each loss where it was met: its byte offset and command word (the first " +
+                      std::to_string(kVerboseLines) + ", and a count of the rest)");
+    cmd->add_flag("--strict", o.strict,
+                  "Fail a conversion that loses anything (unknown words, malformed numbers, "
+                  "dropped commands, clamped coordinates...); its output is not kept");
+    cmd->add_flag("-r,--recursive", o.recursive,
+                  "Convert every metafile (*.mf) in the folders named, with their sub-folders, "
+                  "which -d keeps");
+    cmd->add_flag("--json", o.json,
+                  "One JSON line per input on standard output: input, output, outcome, reason, "
+                  "losses by kind, bytes in and out, milliseconds");
     cmd->footer("By default each input is converted in a fresh load of the filter and written to "
                 "its path with the extension replaced by .scodl ('-' to standard output). Every "
                 "input that is not converted gets a line saying why; with several inputs a last "

@@ -18,11 +18,15 @@ struct ConvertOptions {
     bool keepState = false;
     bool keepPartial = false;
     bool quiet = false;
+    bool verbose = false;   // list each loss where it was met
+    bool strict = false;    // any loss fails the conversion
+    bool json = false;      // one JSON line per input on standard output
+    bool recursive = false; // folders among the inputs: every metafile in their trees
     int jobs = 1;
 };
 
 void AddConvertCommand(CLI::App& app, ConvertOptions& options, int* exitCode);
-int RunConvert(const ConvertOptions& options);
+int RunConvert(ConvertOptions options);
 
 // The default output of an input: its extension replaced by ".scodl". A name
 // that only begins with a dot (".mf") has no extension.

@@ -1,9 +1,13 @@
 // One conversion of "scodl convert", and what it tells of its input.
 #include "convert_job.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "interrupt.h"
@@ -59,34 +63,45 @@ struct Progress {
     }
 };
 
-// 1234567 as "1,234,567".
-std::string Grouped(uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(digits[i]);
-    }
-    return grouped;
+// One warning line that names each kind of loss with its count, and with
+// --verbose the first losses one a line, where they were met.
+void WarnOfLosses(const Losses& lost, const std::string& name, const JobSettings& settings,
+                  Console& console) {
+    if (!lost.Any()) return;
+    console.Line(name + ": warning: " + DescribeLosses(lost));
+    const uint64_t listed =
+        std::min<uint64_t>({lost.eventsKept, static_cast<uint64_t>(settings.verboseLines)});
+    for (uint64_t i = 0; i < listed; ++i)
+        console.Line(name + ": " + DescribeLoss(lost.events[i]));
+    if (settings.verboseLines > 0 && lost.eventsMet > listed)
+        console.Line(name + ": ... and " + std::to_string(lost.eventsMet - listed) +
+                     (lost.eventsMet - listed == 1 ? " more loss" : " more losses"));
 }
 
-std::string Plural(uint64_t n, const char* one, const char* many) {
-    return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
-void WarnOfLosses(const Losses& lost, const std::string& name, Console& console) {
-    if (lost.pathsAtPointLimit > 0)
-        console.Line(name + ": warning: " + Plural(lost.pathsAtPointLimit, "path", "paths") +
-                     " dropped at the point limit (8,100 points of lines, 8,190 of curves)");
-    if (lost.pathsWithoutMemory > 0)
-        console.Line(name + ": warning: " + Plural(lost.pathsWithoutMemory, "path", "paths") +
-                     " dropped for want of memory");
-    if (lost.clampedCoordinates > 0)
-        console.Line(name +
-                     ": warning: " + Plural(lost.clampedCoordinates, "coordinate", "coordinates") +
-                     " clamped to the edge of the SCODL frame " +
-                     (lost.boxCentred ? "(they lie outside the header's box)"
-                                      : "(the header's box is not centred on the origin)"));
+// The JSON line of one input, for scripts.
+void ReportJson(Console& console, const Job& job, const char* outcome, const std::string& reason,
+                const Losses* lost, uint64_t bytesIn, std::chrono::steady_clock::time_point start) {
+    nlohmann::json line;
+    line["input"] = job.input;
+    line["output"] = job.output;
+    line["outcome"] = outcome;
+    line["reason"] = reason;
+    nlohmann::json kinds = nlohmann::json::object();
+    if (lost != nullptr)
+        for (int k = 0; k < kLossKinds; ++k)
+            if (const uint64_t n = lost->Count(static_cast<LossKind>(k)))
+                kinds[LossKindName(static_cast<LossKind>(k))] = n;
+    line["losses"] = kinds;
+    line["bytes_in"] = bytesIn;
+    struct stat st;
+    line["bytes_out"] = std::string(outcome) == "converted" && job.output != "-" &&
+                                ::stat(job.output.c_str(), &st) == 0
+                            ? static_cast<uint64_t>(st.st_size)
+                            : 0;
+    line["milliseconds"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+    console.Out(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 int Fail(Console& console, const std::string& message, int status) {
@@ -97,22 +112,23 @@ int Fail(Console& console, const std::string& message, int status) {
 } // namespace
 
 int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& console) {
+    const auto start = std::chrono::steady_clock::now();
     const std::string& name = job.input;
     std::string error;
+    const auto cannot = [&](int status) {
+        if (settings.json) ReportJson(console, job, "not opened", error, nullptr, 0, start);
+        if (Interrupted() != 0) return ExitFailed;
+        return Fail(console, error, status);
+    };
     std::unique_ptr<InputFile> input = std::move(job.opened);
     if (input == nullptr) {
         input = std::make_unique<InputFile>();
-        if (!input->Open(name, settings.streamLimit, error)) {
-            if (Interrupted() != 0) return ExitFailed;
-            return Fail(console, error, ExitUsage);
-        }
+        if (!input->Open(name, settings.streamLimit, error)) return cannot(ExitUsage);
     }
 
     OutputTarget target;
-    if (!target.Open(job.output, input->Identity(), settings.newFileMode, error)) {
-        if (Interrupted() != 0) return ExitFailed;
-        return Fail(console, error, ExitUsage);
-    }
+    if (!target.Open(job.output, input->Identity(), settings.newFileMode, error))
+        return cannot(ExitUsage);
     // The filter closes what it is given when it finishes, and after a
     // failure in its finishing writes too: it gets duplicates, and the input
     // and the target keep their own descriptors.
@@ -142,14 +158,26 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
         target.Discard(false);
         return ExitFailed;
     }
-    if (result != 1) {
-        console.Line(shown + ": not converted: " + lib.LastReason());
+    const Losses lost = lib.LastLosses();
+    std::string reason = result == 1 ? std::string() : lib.LastReason();
+    // --strict: the first loss fails the conversion as a failed write would.
+    if (result == 1 && settings.strict && lost.Any())
+        reason = lost.eventsKept > 0 ? DescribeLoss(lost.events[0]) : DescribeLosses(lost);
+    if (!reason.empty()) {
+        console.Line(shown + ": not converted: " + reason);
+        WarnOfLosses(lost, shown, settings, console);
         target.Discard(settings.keepPartial);
+        if (settings.json)
+            ReportJson(console, job, "not converted", reason, &lost, input->Size(), start);
         return ExitFailed;
     }
-    WarnOfLosses(lib.LastLosses(), shown, console);
-    if (!target.Commit(error))
+    WarnOfLosses(lost, shown, settings, console);
+    if (!target.Commit(error)) {
+        if (settings.json)
+            ReportJson(console, job, "not converted", error, &lost, input->Size(), start);
         return Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitFailed);
+    }
+    if (settings.json) ReportJson(console, job, "converted", "", &lost, input->Size(), start);
     return ExitConverted;
 }
 

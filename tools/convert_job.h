@@ -31,8 +31,14 @@ struct JobSettings {
     mode_t newFileMode = 0644;
     uint64_t streamLimit = 0; // bytes copied at most from a stream input
     bool keepPartial = false;
+    bool strict = false;         // any loss fails the conversion
+    bool json = false;           // one JSON line per input on standard output
+    int verboseLines = 0;        // losses listed one a line, at most this many
     BatchMeter* meter = nullptr; // the batch line, when several run at once
 };
+
+// The most losses --verbose lists for one input; the rest are counted.
+constexpr int kVerboseLines = 20;
 
 // Converts job in the load lib and puts its output in place; returns the
 // job's exit status. Every input that does not convert gets one line that

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace scodl {
 
@@ -25,6 +26,38 @@ enum class Outcome : uint8_t {
     RowMemory,         // out of memory: the row buffer of an image
 };
 
+// What the filter passed over or repaired in a conversion that went on:
+// input it could not use, and drawing it had to change or leave out. None
+// of it changes the result or the message boxes.
+enum class LossKind : uint8_t {
+    UnknownWord,       // a word that begins with "@" and is no command
+    MalformedNumber,   // a number text without digits, with a sign inside, cut at 10
+                       // characters, or run into the character after it (which is lost)
+    NumberPast16Bits,  // a number outside -32,768 to 32,767, kept as its low 16 bits
+    MissingArgument,   // a command dropped: a number or string it needs is not there
+    UnfinishedPath,    // a path with points but no "@p" when the input ends
+    StringCutShort,    // a string that the end of the input cut off
+    HexBlockShort,     // a pattern or palette whose hex block stops short
+    MissingBrace,      // a "{" before the header that no "}" closes
+    ImageRunCut,       // a packed image run cut at the end of its row
+    TextCut,           // a string longer than its command takes, cut to that length
+    PatternTooLarge,   // a bitmap fill pattern of 64 KB or more, dropped
+    ClampedCoordinate, // a polygon coordinate clamped to the edge of the SCODL frame
+    PathAtPointLimit,  // a path dropped when its point buffer could not grow
+    PathWithoutMemory, // a path dropped for want of memory
+};
+constexpr int kLossKinds = 14;
+
+// One loss where it was met: the byte offset in the input just after what
+// was lost, and the command that was being read (-1 for none: a word, a
+// brace, the end of the input).
+struct LossEvent {
+    LossKind kind = LossKind::UnknownWord;
+    int16_t command = -1;
+    int64_t offset = 0;
+    uint64_t count = 1; // the coordinates of one polygon clamped at once
+};
+
 // Drawing that a conversion lost although it went on.
 struct Losses {
     // Paths dropped when their point buffer could not grow (a closing line
@@ -36,6 +69,51 @@ struct Losses {
     // Whether the header's box is centred on the origin; a box that is not
     // pushes part of the drawing past the frame's edge.
     bool boxCentred = true;
+
+    // Every other kind, counted, and the first losses of all kinds in the
+    // order they were met.
+    static constexpr int kKeptEvents = 64;
+    uint64_t counts[kLossKinds] = {};
+    LossEvent events[kKeptEvents] = {};
+    uint32_t eventsKept = 0;
+    uint64_t eventsMet = 0;
+
+    uint64_t Count(LossKind k) const {
+        switch (k) {
+        case LossKind::ClampedCoordinate:
+            return clampedCoordinates;
+        case LossKind::PathAtPointLimit:
+            return pathsAtPointLimit;
+        case LossKind::PathWithoutMemory:
+            return pathsWithoutMemory;
+        default:
+            return counts[static_cast<int>(k)];
+        }
+    }
+    bool Any() const {
+        for (int k = 0; k < kLossKinds; ++k)
+            if (Count(static_cast<LossKind>(k)) != 0) return true;
+        return false;
+    }
+    // Counts one loss (the writer counts the last three kinds in their own
+    // fields) and keeps its place while there is room.
+    void Note(LossKind k, int16_t command, int64_t offset, uint64_t count = 1) {
+        if (k != LossKind::ClampedCoordinate && k != LossKind::PathAtPointLimit &&
+            k != LossKind::PathWithoutMemory)
+            counts[static_cast<int>(k)] += count;
+        ++eventsMet;
+        if (eventsKept < kKeptEvents) events[eventsKept++] = LossEvent{k, command, offset, count};
+    }
 };
+
+// The losses in a user's words: each kind with its count, "3 unknown
+// command words, 1 path left unfinished at the end of the input"; empty
+// when there are none.
+std::string DescribeLosses(const Losses& lost);
+// One loss where it was met: "byte 1,234, @l: 1 command dropped for a
+// missing argument".
+std::string DescribeLoss(const LossEvent& e);
+// A kind's name for scripts: "unknown_word", "clamped_coordinate".
+const char* LossKindName(LossKind k);
 
 } // namespace scodl

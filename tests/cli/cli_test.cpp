@@ -95,7 +95,8 @@ TEST(Convert, FilesThatCannotBeOpened) {
     } cases[] = {
         {{"convert", dir.File("missing.mf")},
          "scodl: cannot open '" + dir.File("missing.mf") + "': No such file or directory"},
-        {{"convert", dir.path()}, "scodl: cannot convert '" + dir.path() + "': it is a directory"},
+        {{"convert", dir.path()},
+         "scodl: '" + dir.path() + "' is a folder; -r takes every file in its tree"},
         {{"convert", dir.File("a.mf"), "-o", dir.File("a.mf")},
          "scodl: output '" + dir.File("a.mf") + "' is the input file"},
         {{"convert", dir.File("a.mf"), "-o", dir.File("hard.scodl")},
@@ -166,7 +167,6 @@ TEST(Convert, UsageErrors) {
     WriteFile(dir.File("a.mf"), kHeaderOnlyMetafile);
     for (const auto& args : std::vector<std::vector<std::string>>{
              {},
-             {"convert"},
              {"convert", "--no-such-flag", dir.File("a.mf")},
              {"convert", "-o", dir.File("x"), dir.File("a.mf"), dir.File("a.mf")},
              {"convert", "--keep-state", "-j", "2", dir.File("a.mf")},

@@ -87,7 +87,7 @@ TEST(Reports, LostDrawingIsToldOncePerFileEvenWhenQuiet) {
          "warning: 3 coordinates clamped to the edge of the SCODL frame (the header's box is "
          "not centred on the origin)"},
         {"out.mf", kCentredBoxHeader + "@m 0 0 @l 5000 0 @p\n",
-         "warning: 1 coordinate clamped to the edge of the SCODL frame (they lie outside the "
+         "warning: 1 coordinate clamped to the edge of the SCODL frame (it lies outside the "
          "header's box)"},
         // Closing lines that find no room drop their paths; the conversion goes on.
         {"dropped.mf",
@@ -113,11 +113,11 @@ TEST(Reports, ErrorsOfTheWholeRunAreToldOnce) {
     TempFolder dir;
     WriteFile(dir.File("a.mf"), kCentredBoxHeader);
     WriteFile(dir.File("b.mf"), kCentredBoxHeader);
-    const ToolRun r =
-        RunTool({"convert", "-j", "2", "-d", dir.File("none"), dir.File("a.mf"), dir.File("b.mf")});
+    const ToolRun r = RunTool(
+        {"convert", "-j", "2", "-d", dir.File("a.mf/out"), dir.File("a.mf"), dir.File("b.mf")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "scodl: cannot use the folder '" + dir.File("none") +
-                         "': No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "scodl: cannot make the folder '" + dir.File("a.mf/out") + "': Not a directory\n");
 }
 
 TEST(Reports, UnknownSubcommandsAndNamesThatLookLikeOptions) {

@@ -50,17 +50,18 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
 
 // The masks of a path command's arguments, 16 and 64 bytes, either way.
 template <int Bytes> void ExpectArgumentMasks(const unsigned char* bytes, int round) {
-    uint64_t other = Bytes == 64 ? 0 : ~uint64_t{0} << Bytes, sign = 0, minus = 0;
+    const uint64_t above = Bytes == 64 ? 0 : ~uint64_t{0} << Bytes;
+    uint64_t other = above, stop = above, minus = 0;
     for (int i = 0; i < Bytes; ++i) {
         const int c = bytes[i];
         if (c < '0' || c > '9') other |= uint64_t{1} << i;
-        if (c == '+' || c == '-') sign |= uint64_t{1} << i;
+        if ((c < '0' || c > '9') && c > 32) stop |= uint64_t{1} << i;
         if (c == '-') minus |= uint64_t{1} << i;
     }
     for (const detail::ArgumentMasks m :
          {detail::ArgumentMasksAt<Bytes>(bytes), detail::ArgumentMasksPlain<Bytes>(bytes)}) {
         ASSERT_EQ(m.other, other) << round;
-        ASSERT_EQ(m.sign, sign) << round;
+        ASSERT_EQ(m.stop, stop) << round;
         ASSERT_EQ(m.minus, minus) << round;
     }
 }

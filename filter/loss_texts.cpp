@@ -1,0 +1,97 @@
+// The losses of a conversion in a user's words, for the tool's warnings and
+// for any host that wants to tell them.
+#include <string>
+
+#include "../include/scodl/outcome.hpp"
+#include "../metafile/lexer.h"
+
+namespace scodl {
+
+namespace {
+
+struct LossWords {
+    const char* one;
+    const char* many;
+};
+
+// Each kind as "1 ONE" or "N MANY".
+constexpr LossWords kLossWords[kLossKinds] = {
+    {"unknown command word", "unknown command words"},
+    {"malformed number", "malformed numbers"},
+    {"number past 16 bits (kept as its low 16 bits)",
+     "numbers past 16 bits (kept as their low 16 bits)"},
+    {"command dropped for a missing argument", "commands dropped for missing arguments"},
+    {"path left unfinished at the end of the input",
+     "paths left unfinished at the end of the input"},
+    {"string cut short by the end of the input", "strings cut short by the end of the input"},
+    {"pattern or palette whose hex data stops short",
+     "patterns or palettes whose hex data stops short"},
+    {"closing brace missing", "closing braces missing"},
+    {"packed image run cut at the end of its row",
+     "packed image runs cut at the end of their rows"},
+    {"string cut to the length its command takes", "strings cut to the length their command takes"},
+    {"bitmap fill pattern dropped for its size (64 KB or more, or negative)",
+     "bitmap fill patterns dropped for their size (64 KB or more, or negative)"},
+    {"coordinate clamped to the edge of the SCODL frame",
+     "coordinates clamped to the edge of the SCODL frame"},
+    {"path dropped at the point limit (8,100 points of lines, 8,190 of curves)",
+     "paths dropped at the point limit (8,100 points of lines, 8,190 of curves)"},
+    {"path dropped for want of memory", "paths dropped for want of memory"},
+};
+
+constexpr const char* kLossNames[kLossKinds] = {
+    "unknown_word",        "malformed_number",
+    "number_past_16_bits", "missing_argument",
+    "unfinished_path",     "string_cut_short",
+    "hex_block_short",     "missing_brace",
+    "image_run_cut",       "text_cut",
+    "pattern_too_large",   "clamped_coordinate",
+    "path_at_point_limit", "path_without_memory",
+};
+
+// 1234567 as "1,234,567".
+std::string Grouped(uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
+}
+
+std::string Counted(LossKind k, uint64_t n) {
+    const LossWords& w = kLossWords[static_cast<int>(k)];
+    return Grouped(n) + " " + (n == 1 ? w.one : w.many);
+}
+
+} // namespace
+
+std::string DescribeLosses(const Losses& lost) {
+    std::string text;
+    for (int i = 0; i < kLossKinds; ++i) {
+        const auto k = static_cast<LossKind>(i);
+        const uint64_t n = lost.Count(k);
+        if (n == 0) continue;
+        if (!text.empty()) text += ", ";
+        text += Counted(k, n);
+        if (k == LossKind::ClampedCoordinate)
+            text += lost.boxCentred ? (n == 1 ? " (it lies outside the header's box)"
+                                              : " (they lie outside the header's box)")
+                                    : " (the header's box is not centred on the origin)";
+    }
+    return text;
+}
+
+const char* LossKindName(LossKind k) {
+    return kLossNames[static_cast<int>(k)];
+}
+
+std::string DescribeLoss(const LossEvent& e) {
+    std::string text = "byte " + Grouped(static_cast<uint64_t>(e.offset < 0 ? 0 : e.offset));
+    if (const char* word = CommandWord(e.command)) text += ", " + std::string(word);
+    const LossWords& w = kLossWords[static_cast<int>(e.kind)];
+    return text + ": " + (e.count == 1 ? std::string(w.one) : Counted(e.kind, e.count));
+}
+
+} // namespace scodl
