@@ -196,5 +196,93 @@ TEST(Reports, ABatchShowsItsProgressOnATerminal) {
     EXPECT_TRUE(HasLine(shown, "3 converted, 0 not converted")) << shown;
 }
 
+// A drawing that loses two kinds: a dropped "@l" and an unknown word.
+const std::string kDamaged = kCentredBoxHeader + "@m 0 0 @l x420 299 @zz @l 100 100 @p\n";
+
+TEST(Reports, LossesAreToldPlainVerboseAndStrict) {
+    TempFolder dir;
+    WriteFile(dir.File("d.mf"), kDamaged);
+    const std::string name = dir.File("d.mf");
+    const std::string warning =
+        name + ": warning: 1 unknown command word, 1 command dropped for a missing argument";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> lines;
+        bool kept;
+    } cases[] = {
+        {{"convert", "-q", name}, 0, {warning}, true},
+        {{"convert", "-q", "-v", name},
+         0,
+         {warning, name + ": byte 43, @l: command dropped for a missing argument",
+          name + ": byte 56: unknown command word"},
+         true},
+        {{"convert", "-q", "--strict", name},
+         1,
+         {name + ": not converted: byte 43, @l: command dropped for a missing argument", warning},
+         false},
+        {{"convert", "-q", "--strict", "--keep-partial", name}, 1, {warning}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args[2]);
+        unlink(dir.File("d.scodl").c_str());
+        const ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(HasLine(r.err, line)) << r.err;
+        EXPECT_EQ(access(dir.File("d.scodl").c_str(), F_OK) == 0, c.kept);
+    }
+}
+
+TEST(Reports, JsonLinesForScripts) {
+    TempFolder dir;
+    WriteFile(dir.File("good.mf"), kCentredBoxHeader);
+    WriteFile(dir.File("bad.mf"), "@m 0 0\n");
+    WriteFile(dir.File("lossy.mf"), kDamaged);
+    const ToolRun r = RunTool(
+        {"convert", "-q", "--json", dir.File("good.mf"), dir.File("bad.mf"), dir.File("lossy.mf")});
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(r.out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_NE(lines[0].find("\"outcome\":\"converted\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"bytes_out\":779"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"outcome\":\"not converted\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("no header"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"losses\":{\"missing_argument\":1,\"unknown_word\":1}"),
+              std::string::npos)
+        << lines[2];
+}
+
+TEST(Convert, ATreeKeepsItsFolders) {
+    TempFolder dir;
+    mkdir(dir.File("in").c_str(), 0755);
+    mkdir(dir.File("in/sub").c_str(), 0755);
+    WriteFile(dir.File("in/a.mf"), kCentredBoxHeader);
+    WriteFile(dir.File("in/sub/b.MF"), kCentredBoxHeader);
+    WriteFile(dir.File("in/sub/notes.txt"), "not a drawing");
+    ToolRun r = RunTool({"convert", "-q", dir.File("in")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(HasLine(r.err, "scodl: '" + dir.File("in") +
+                                   "' is a folder; -r takes every file in its tree"))
+        << r.err;
+    // Under -d the tree's folders are made as they are needed.
+    r = RunTool({"convert", "-q", "-r", dir.File("in"), "-d", dir.File("out/deep")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("out/deep/a.scodl")).size(), 779u);
+    EXPECT_EQ(ReadFile(dir.File("out/deep/sub/b.scodl")).size(), 779u);
+    EXPECT_TRUE(HasLine(r.err, "2 converted, 0 not converted")) << r.err;
+    // Without it each output goes next to its input.
+    EXPECT_EQ(RunTool({"convert", "-q", "-r", dir.File("in")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("in/sub/b.scodl")).size(), 779u);
+}
+
+TEST(Convert, ReadsStandardInputWithoutADash) {
+    const ToolRun r = RunTool({"convert", "-q", "-o", "-"}, kCentredBoxHeader);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 779u);
+}
+
 } // namespace
 } // namespace scodl::test

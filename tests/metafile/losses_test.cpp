@@ -1,0 +1,138 @@
+// What a conversion passes over or repairs is counted by kind and kept
+// where it was met, and changes neither the result nor the bytes written
+// for the rest of the drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/harness.h"
+#include "support/metafiles.h"
+
+namespace scodl::test {
+namespace {
+
+// Each drawing loses one kind; it has no braces but where it shows a brace's loss.
+struct LossCase {
+    const char* name;
+    std::string metafile; // after the header
+    LossKind kind;
+    uint64_t count;
+    const char* command; // the command word of the first loss, or "" for none
+};
+
+Losses LossesOf(const std::string& metafile, uint16_t* result = nullptr) {
+    Library lib;
+    const Conversion c = Convert(lib, metafile);
+    if (result != nullptr) *result = c.result;
+    return lib.LastLosses();
+}
+
+class DamagedMetafile : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(DamagedMetafile, CountsItsLossAndConvertsTheRest) {
+    const LossCase& c = GetParam();
+    uint16_t result = 0;
+    const Losses lost = LossesOf(kCentredBoxHeader + c.metafile, &result);
+    EXPECT_EQ(result, 1);
+    for (int k = 0; k < kLossKinds; ++k) {
+        const auto kind = static_cast<LossKind>(k);
+        EXPECT_EQ(lost.Count(kind), kind == c.kind ? c.count : 0) << LossKindName(kind);
+    }
+    ASSERT_GE(lost.eventsKept, 1u);
+    EXPECT_EQ(lost.events[0].kind, c.kind);
+    const char* word = CommandWord(lost.events[0].command);
+    EXPECT_STREQ(word != nullptr ? word : "", c.command);
+    EXPECT_GT(lost.events[0].offset, 0);
+}
+
+const std::string kLong(450, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedMetafile,
+    ::testing::Values(
+        LossCase{"UnknownWord", "@m 0 0 @lx 5 5 @l 1 1 @p\n", LossKind::UnknownWord, 1, ""},
+        LossCase{"LetterInANumber", "@m 0 0 @l x420 299 @l 1 1 @p\n", LossKind::MissingArgument, 1,
+                 "@l"},
+        LossCase{"SignInside", "@m 0 0 @l 12-5 7 @p\n", LossKind::MalformedNumber, 1, "@l"},
+        LossCase{"NoDigits", "@m 0 0 @l - 7 @p\n", LossKind::MalformedNumber, 1, "@l"},
+        LossCase{"RunIntoAQuote", "@m 0 0 @l 1 7\" @p\n", LossKind::MalformedNumber, 1, "@l"},
+        LossCase{"ElevenDigits", "@m 0 0 @l 12345678901 7 @p\n", LossKind::MalformedNumber, 1,
+                 "@l"},
+        LossCase{"Past16Bits", "@dt 3 70000 -32769 -32768\n", LossKind::NumberPast16Bits, 2, "@dt"},
+        LossCase{"AWidthPast16Bits", "@wd 40000\n", LossKind::NumberPast16Bits, 1, "@wd"},
+        LossCase{"MissingNumber", "@m 0 0 @l 5 @l 1 1 @p\n", LossKind::MissingArgument, 1, "@l"},
+        LossCase{"MissingText", "@t 0 0 10 0 0 0 0 0 @p\n", LossKind::MissingArgument, 1, "@t"},
+        LossCase{"CutInAPath", "@m 0 0 @l 10 10 @l 20 20", LossKind::UnfinishedPath, 1, ""},
+        LossCase{"StringToTheEnd", "@t 0 0 10 0 0 0 0 0 \"abc", LossKind::StringCutShort, 1, "@t"},
+        LossCase{"LongText", "@t 0 0 10 0 0 0 0 0 \"" + kLong + "\"\n", LossKind::TextCut, 1, "@t"},
+        LossCase{"ShortPattern", "@mbF 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8 2 <00 00>\n",
+                 LossKind::HexBlockShort, 1, "@mbF"},
+        LossCase{"RunOverARow",
+                 "@b8 0 0 0 0 2 2 1 <" + std::string(768 * 2, '0') + "> <FB07 FD07>\n",
+                 LossKind::ImageRunCut, 1, "@b8"},
+        LossCase{"HugePattern", "@mbF 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2048 256 <00>\n",
+                 LossKind::PatternTooLarge, 1, "@mbF"},
+        LossCase{"OutsideTheBox", "@m 0 0 @l 2000 0 @p\n", LossKind::ClampedCoordinate, 1, "@p"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Losses, ABraceThatIsNotClosedIsMissing) {
+    const Losses lost = LossesOf("{ {\n" + kCentredBoxHeader + "@m 0 0 @l 1 1 @p }\n");
+    EXPECT_EQ(lost.Count(LossKind::MissingBrace), 1u);
+    EXPECT_EQ(lost.eventsKept, 1u);
+    EXPECT_FALSE(LossesOf("{ {" + kCentredBoxHeader + "} }").Any());
+}
+
+TEST(Losses, APlainDrawingLosesNothing) {
+    const Losses lost = LossesOf("{ " + kCentredBoxHeader +
+                                 "@uF 0 255 255 0 \"Red\" 50 @m 0 0 @l 100 0\n@c 1 2 3 4 5 6\t"
+                                 "@cl @p @t 1 -2 +3 450 0 0 0 0 \"hi\" @wd 32767 @m -1000 0 "
+                                 "@l 0 0 @p }");
+    EXPECT_FALSE(lost.Any());
+    EXPECT_EQ(lost.eventsKept, 0u);
+}
+
+// The numbers the short way takes (up to 4 digits, ended by a blank) and
+// those it leaves to the readers of every text give the same bytes and
+// count alike, wherever they stand.
+TEST(Losses, TheShortWayAndTheLongWayCountAlike) {
+    const std::string same =
+        kCentredBoxHeader + "@m 0 0 @l 999 1 @l 1000 1 @dt 1 70000 " + "@l 12@p @l 5 5} @p";
+    const Losses lost = LossesOf(same);
+    EXPECT_EQ(lost.Count(LossKind::NumberPast16Bits), 1u);
+    EXPECT_EQ(lost.Count(LossKind::MalformedNumber), 2u);
+    EXPECT_EQ(lost.Count(LossKind::MissingArgument), 1u); // the "@l 12" that ate the "@"
+}
+
+TEST(Losses, KeepTheFirstInOrderAndCountTheRest) {
+    std::string metafile = "{ " + kCentredBoxHeader;
+    for (int i = 0; i < 100; ++i)
+        metafile += "@zz" + std::to_string(i) + "\n";
+    metafile += "}";
+    const Losses lost = LossesOf(metafile);
+    EXPECT_EQ(lost.Count(LossKind::UnknownWord), 100u);
+    EXPECT_EQ(lost.eventsMet, 100u);
+    EXPECT_EQ(lost.eventsKept, static_cast<uint32_t>(Losses::kKeptEvents));
+    for (uint32_t i = 1; i < lost.eventsKept; ++i)
+        EXPECT_LT(lost.events[i - 1].offset, lost.events[i].offset);
+}
+
+TEST(Losses, AreToldInWordsWithTheirCounts) {
+    Losses lost;
+    lost.Note(LossKind::UnknownWord, -1, 10);
+    lost.Note(LossKind::UnknownWord, -1, 20);
+    lost.Note(LossKind::MissingArgument, CmdLine, 1234);
+    lost.clampedCoordinates = 1;
+    EXPECT_EQ(DescribeLosses(lost),
+              "2 unknown command words, 1 command dropped for a missing argument, 1 coordinate "
+              "clamped to the edge of the SCODL frame (it lies outside the header's box)");
+    EXPECT_EQ(DescribeLoss(lost.events[2]),
+              "byte 1,234, @l: command dropped for a missing argument");
+    lost.clampedCoordinates = 3;
+    lost.boxCentred = false;
+    EXPECT_EQ(DescribeLosses(lost).substr(DescribeLosses(lost).find("3 ")),
+              "3 coordinates clamped to the edge of the SCODL frame (the header's box is not "
+              "centred on the origin)");
+}
+
+} // namespace
+} // namespace scodl::test
