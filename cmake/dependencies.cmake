@@ -27,9 +27,6 @@ if(SCODL_TOOLS)
   find_package(CLI11 CONFIG QUIET)
   scodl_require(CLI11_FOUND "CLI11" libcli11-dev)
   find_package(Threads REQUIRED)
-  # The man page is made from the tool's own --help; without help2man the
-  # tool is built all the same.
-  find_program(SCODL_HELP2MAN help2man)
 endif()
 if(SCODL_TESTS AND CMAKE_CROSSCOMPILING AND SCODL_GTEST_SOURCE)
   # A cross-build makes GoogleTest for its target from the sources of

@@ -1,9 +1,12 @@
 // The listing of a SCODL file, as text lines or JSON Lines.
 #include "dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -288,6 +291,84 @@ Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out,
     }
     TextLister lister(out, options.verbose);
     return ListAll(bytes, lister, out, source);
+}
+
+} // namespace scodl::inspect
+
+namespace scodl::inspect {
+
+namespace {
+
+std::string CountOf(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What a summary counts, record by record.
+struct Summary {
+    uint64_t records = 0, polygons = 0, texts = 0, images = 0;
+    bool used[256] = {};
+    bool any = false;
+    int16_t left = 0, bottom = 0, right = 0, top = 0;
+
+    void Extend(int16_t x, int16_t y) {
+        if (!any) {
+            left = right = x;
+            bottom = top = y;
+            any = true;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    void Take(const Record& r) {
+        ++records;
+        std::visit(
+            [this](const auto& b) {
+                using T = std::decay_t<decltype(b)>;
+                if constexpr (std::is_same_v<T, ColourPairRecord>) {
+                    used[b.outline] = used[b.fill] = true;
+                } else if constexpr (std::is_same_v<T, PolygonRecord>) {
+                    ++polygons;
+                    used[b.outline] = used[b.fill] = true;
+                    for (size_t i = 0; i < b.Count(); ++i)
+                        Extend(b.At(i).x, b.At(i).y);
+                } else if constexpr (std::is_same_v<T, TextStringRecord>) {
+                    ++texts;
+                } else if constexpr (std::is_same_v<T, TextPositionRecord>) {
+                    Extend(b.x, b.y);
+                } else if constexpr (std::is_same_v<T, ImageDataRecord>) {
+                    ++images;
+                }
+            },
+            r.body);
+    }
+};
+
+} // namespace
+
+std::string SummaryLine(const std::string& name, Bytes bytes) {
+    Summary s;
+    Reader reader(bytes);
+    Record r;
+    Reader::Step step;
+    while ((step = reader.Next(r)) == Reader::Step::Record)
+        s.Take(r);
+    int colours = 0;
+    for (bool u : s.used)
+        colours += u ? 1 : 0;
+    std::string line = name + ": SCODL, " + CountOf(bytes.size(), "byte", "bytes") + ", " +
+                       CountOf(s.records, "record", "records") + ", " +
+                       CountOf(static_cast<uint64_t>(colours), "colour used", "colours used") +
+                       ", ";
+    line += s.any ? "frame " + std::to_string(s.left) + "," + std::to_string(s.bottom) + " to " +
+                        std::to_string(s.right) + "," + std::to_string(s.top)
+                  : std::string("no frame");
+    line += ", " + CountOf(s.polygons, "polygon", "polygons") + ", " +
+            CountOf(s.texts, "text", "texts") + ", " + CountOf(s.images, "image", "images") + ", ";
+    if (step == Reader::Step::Done) return line + "well formed";
+    return line + "malformed at offset " + std::to_string(reader.problem().offset) + ": " +
+           Describe(reader.problem());
 }
 
 } // namespace scodl::inspect

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "file_bytes.h"
 #include "reader.h"
@@ -21,5 +22,12 @@ struct DumpOptions {
 // a mapped file's, gets back the pages the listing has passed.
 Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out,
                     const FileBytes* source = nullptr);
+
+// One line for a file, in the manner of `identify`: "NAME: SCODL, 802
+// bytes, 5 records, 2 colours used, frame -100,-100 to 3276,3276, 1
+// polygon, 0 texts, 0 images, well formed" (or "malformed at offset N:
+// reason"). Colours used are the entries the drawing's records name; the
+// frame is the box of every polygon point and text position.
+std::string SummaryLine(const std::string& name, Bytes bytes);
 
 } // namespace scodl::inspect

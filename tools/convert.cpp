@@ -278,11 +278,15 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
     // An empty path must not pass for "not given".
     const CLI::Validator path(
         [](std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); },
-        "PATH");
+        "");
     cmd->add_option("-o,--output", o.output,
                     "Output file for a single input ('-' writes standard output)")
-        ->check(path);
-    cmd->add_option("-d,--directory", o.folder, "Put every output in this folder")->check(path);
+        ->check(path)
+        ->type_name("FILE");
+    cmd->add_option("-d,--directory", o.folder,
+                    "Put every output in this folder, made when it is missing")
+        ->check(path)
+        ->type_name("DIR");
     cmd->add_flag("--keep-state", o.keepState,
                   "Convert all inputs in one load of the filter, in order (the colour table, "
                   "line end and fill colour carry over)");
@@ -294,13 +298,15 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
                 if (digits && s.find_first_not_of('0') != std::string::npos) return std::string();
                 return std::string("must be 1 or more");
             },
-            "N"));
+            ""))
+        ->type_name("N");
     cmd->add_flag("--keep-partial", o.keepPartial,
                   "Leave the incomplete output of a failed conversion at the output path");
     cmd->add_option("--max-input", o.maxInput,
                     "Copy at most SIZE bytes of an input that is a stream (standard input, a "
                     "pipe), such as 800M or 2G; by default 4G or half the free space of $TMPDIR, "
                     "whichever is less")
+        ->check(path)
         ->type_name("SIZE");
     cmd->add_flag("-q,--quiet", o.quiet, "No progress on the terminal (messages stay)");
     cmd->add_flag("-v,--verbose", o.verbose,
@@ -317,8 +323,13 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
                   "losses by kind, bytes in and out, milliseconds");
     cmd->footer("By default each input is converted in a fresh load of the filter and written to "
                 "its path with the extension replaced by .scodl ('-' to standard output). Every "
-                "input that is not converted gets a line saying why; with several inputs a last "
-                "line counts them.\n"
+                "input that is not converted gets a line saying why, and one that lost drawing "
+                "a warning line that counts each kind of loss; with several inputs a last line "
+                "counts them.\n"
+                "Examples:\n"
+                "  scodl convert drawing.mf\n"
+                "  scodl convert -r drawings/ -d out/ -j 4 --strict\n"
+                "  scodl convert --json -q *.mf > report.jsonl\n"
                 "Exit status: 0 all converted, 1 a conversion failed, 2 usage error or a file "
                 "that cannot be opened, 130/143 interrupted.");
     cmd->callback([&o, exitCode] { *exitCode = RunConvert(o); });

@@ -18,6 +18,9 @@ bool MakeFolders(const std::string& folder, std::string& error);
 bool FilesIn(const std::string& input, bool recursive, const char* extension,
              std::vector<std::string>& files, std::string& error);
 
+// Whether the name is a folder (after links).
+bool IsFolder(const std::string& name);
+
 // `folder` and a relative path joined with one "/".
 std::string Joined(const std::string& folder, const std::string& relative);
 

@@ -20,11 +20,21 @@ struct Answer {
     uint16_t code;
     const char* label;
     int bytes; // 0: a string
+    const char* meaning;
 };
 
+// The numbers are fixed answers that the original filter gave its hosts;
+// what a host makes of them is its own.
 constexpr Answer kAnswers[] = {
-    {0, "name", 0},  {1, "value", 2},  {2, "version", 0}, {3, "value", 2},  {4, "copyright", 0},
-    {5, "maker", 0}, {17, "value", 4}, {18, "value", 4},  {19, "value", 4},
+    {0, "name", 0, "the filter's name"},
+    {1, "number", 2, "2 with bit 15 set, as a 16-bit word"},
+    {2, "version", 0, "the filter's version"},
+    {3, "number", 2, "100, as a 16-bit word"},
+    {4, "copyright", 0, "the maker's copyright notice"},
+    {5, "maker", 0, "the filter's maker"},
+    {17, "number", 4, "10, as a 32-bit word"},
+    {18, "number", 4, "0, as a 32-bit word"},
+    {19, "number", 4, "0, as a 32-bit word"},
 };
 
 std::string Text(Library& lib, uint16_t code) {
@@ -35,7 +45,8 @@ std::string Text(Library& lib, uint16_t code) {
 
 int PrintInfo() {
     Library lib;
-    std::string text;
+    std::string text =
+        "What FILTERINFORMATION answers for each code (the others answer nothing):\n";
     for (const Answer& a : kAnswers) {
         unsigned char buf[128] = {};
         if (!lib.Information(a.code, buf)) continue;
@@ -47,11 +58,13 @@ int PrintInfo() {
             uint32_t v = 0;
             for (int i = a.bytes - 1; i >= 0; --i)
                 v = (v << 8) | buf[i]; // stored little-endian
-            std::snprintf(line, sizeof line, "%2u  %-10s %u (0x%0*X)\n", a.code, a.label, v,
-                          2 * a.bytes, v);
+            std::snprintf(line, sizeof line, "%2u  %-10s %u (0x%0*X): %s\n", a.code, a.label, v,
+                          2 * a.bytes, v, a.meaning);
         }
         text += line;
     }
+    text += "The numbers are fixed answers of the original filter, stored little-endian in the "
+            "host's buffer;\nwhat each means to a host is the host's own.\n";
     if (int error = 0; !StandardOutputOpen(error)) return CannotWriteStandardOutput(error);
     if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) return CannotWriteStandardOutput(errno);
     return ExitConverted;
@@ -65,7 +78,10 @@ std::string FilterNameAndVersion() {
 }
 
 void AddInfoCommand(CLI::App& app, int* exitCode) {
-    CLI::App* cmd = app.add_subcommand("info", "Print every answer of FILTERINFORMATION");
+    CLI::App* cmd = app.add_subcommand(
+        "info",
+        "Print what the filter tells a host about itself: every answer of FILTERINFORMATION");
+    cmd->footer("Example:\n  scodl info");
     cmd->callback([exitCode] { *exitCode = PrintInfo(); });
 }
 

@@ -11,9 +11,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "file_kind.h"
+#include "folders.h"
 #include "inspect/file_bytes.h"
 #include "inspect/render.h"
 #include "interrupt.h"
@@ -31,8 +34,10 @@ bool StopRequested() {
 }
 
 struct RenderArgs {
-    std::string file;
+    std::vector<std::string> files;
     std::string output;
+    std::string folder;
+    bool recursive = false;
     std::string format;
     int size = 1024;
     std::string fit = "frame";
@@ -40,25 +45,6 @@ struct RenderArgs {
     uint64_t workMillions = 0;
     uint64_t memoryMebibytes = 0;
 };
-
-// A metafile by its name, or by its first command: the header word after
-// nothing but blanks and braces.
-bool IsMetafile(const std::string& name, inspect::Bytes bytes) {
-    if (name.size() > 3) {
-        std::string ext = name.substr(name.size() - 3);
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ext == ".mf") return true;
-    }
-    size_t at = 0;
-    while (at < bytes.size() && (IsWhitespace(bytes[at]) || bytes[at] == '{'))
-        ++at;
-    const std::string word = CommandWord(CmdHeader);
-    if (bytes.size() - at < word.size()) return false;
-    if (std::memcmp(bytes.data() + at, word.data(), word.size()) != 0) return false;
-    at += word.size();
-    return at == bytes.size() || IsWhitespace(bytes[at]);
-}
 
 // The filter's message boxes as lines "INPUT: CAPTION: TEXT".
 class PreviewSink final : public MessageSink {
@@ -141,6 +127,8 @@ int RenderSettings(const RenderArgs& a, inspect::RenderOptions& options, inspect
     } else if (a.output == "-") {
         return Fail("-o - writes standard output: --format png, svg or pdf says in which format",
                     ExitUsage);
+    } else if (a.output.empty()) {
+        format = inspect::Format::Png; // -d: one PNG a file
     } else if (!inspect::FormatFromPath(a.output, format)) {
         return Fail("cannot write '" + a.output +
                         "': unknown format; the name must end in .png, .svg or .pdf, or "
@@ -182,33 +170,35 @@ struct FontCaches {
     ~FontCaches() { inspect::ReleaseFontCaches(); }
 };
 
-int RunRender(const RenderArgs& a) {
-    const FontCaches caches;
-    inspect::RenderOptions options;
-    inspect::Format format = inspect::Format::Png;
-    if (const int status = RenderSettings(a, options, format); status != ExitConverted)
-        return status;
-    InstallInterruptHandlers();
-
+// The picture of one input at `output`.
+int RenderOne(const std::string& file, const std::string& output,
+              const inspect::RenderOptions& options, inspect::Format format) {
     inspect::OpenOptions open;
     open.makeScratch = &MakeScratchFile;
     open.writeAll = &WriteAll;
     open.stopped = &StopRequested;
+    if (file == "-" && ::isatty(STDIN_FILENO))
+        std::fprintf(stderr, "scodl: waiting for a file on standard input (Ctrl-D ends it)\n");
     inspect::FileBytes input;
     std::string error;
-    if (!input.Open(a.file, open, error)) {
+    if (!input.Open(file, open, error)) {
         if (Interrupted() != 0) return Interruption();
-        return Fail(CannotOpen(a.file, error), ExitUsage);
+        return Fail(CannotOpen(file, error), ExitUsage);
+    }
+    const FileKind kind = KindOf(file, input.bytes());
+    if (kind == FileKind::Neither) {
+        std::fprintf(stderr, "%s\n", NeitherLine(Shown(file), input.bytes()).c_str());
+        return ExitFailed;
     }
     OutputTarget target;
-    if (!target.Open(a.output, input.Identity(), NewFileMode(), error)) {
+    if (!target.Open(output, input.Identity(), NewFileMode(), error)) {
         if (Interrupted() != 0) return Interruption();
         return Fail(error, ExitUsage);
     }
     inspect::FileBytes converted;
-    const bool metafile = IsMetafile(a.file, input.bytes());
+    const bool metafile = kind == FileKind::Metafile;
     if (metafile) {
-        const int status = ConvertForPreview(a.file, input, converted);
+        const int status = ConvertForPreview(file, input, converted);
         if (Interrupted() != 0) return Interruption();
         if (status != ExitConverted) return status;
     }
@@ -219,11 +209,11 @@ int RunRender(const RenderArgs& a) {
     const bool drawn = inspect::RenderToStream(
         scodl.bytes(), options, format, &PictureWriter::Write, &writer, result, error, &scodl);
     if (Interrupted() != 0) return Interruption();
-    const std::string output = a.output == "-" ? "standard output" : a.output;
+    const std::string shownOutput = output == "-" ? "standard output" : output;
     if (!drawn) {
-        if (!error.empty())
-            return Fail("cannot draw '" + Shown(a.file) + "': " + error, ExitFailed);
-        return Fail("cannot write '" + output + "': " + std::strerror(writer.error), ExitFailed);
+        if (!error.empty()) return Fail("cannot draw '" + Shown(file) + "': " + error, ExitFailed);
+        return Fail("cannot write '" + shownOutput + "': " + std::strerror(writer.error),
+                    ExitFailed);
     }
     if (!target.Commit(error)) {
         if (Interrupted() != 0) return Interruption();
@@ -233,10 +223,72 @@ int RunRender(const RenderArgs& a) {
         std::fprintf(stderr,
                      "scodl: %s: simplified to stay within the preview's limits: %s "
                      "(--limit-work and --limit-memory raise them)\n",
-                     Shown(a.file).c_str(), inspect::Describe(result.simplified).c_str());
+                     Shown(file).c_str(), inspect::Describe(result.simplified).c_str());
     if (result.problem.fault == inspect::Fault::None) return ExitConverted;
-    std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(a.file), result.problem).c_str());
+    std::fprintf(stderr, "%s\n", inspect::FaultLine(Shown(file), result.problem).c_str());
     return ExitFailed;
+}
+
+// The picture of an input under -d: its name with the format's extension,
+// in the folder, where a tree keeps its sub-folders.
+std::string PictureName(const std::string& relative, const std::string& folder,
+                        inspect::Format format) {
+    std::string name = relative == "-" ? "stdin" : relative;
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > base) name.erase(dot);
+    const char* ext = format == inspect::Format::Svg   ? ".svg"
+                      : format == inspect::Format::Pdf ? ".pdf"
+                                                       : ".png";
+    return Joined(folder, name + ext);
+}
+
+int RunRender(const RenderArgs& a) {
+    const FontCaches caches;
+    inspect::RenderOptions options;
+    inspect::Format format = inspect::Format::Png;
+    if (a.output.empty() == a.folder.empty())
+        return Fail("name the picture with -o FILE, or a folder for the pictures with -d DIR",
+                    ExitUsage);
+    if (!a.output.empty() && (a.files.size() > 1 || a.recursive))
+        return Fail("-o takes one input; use -d for several", ExitUsage);
+    if (std::count(a.files.begin(), a.files.end(), "-") > 1)
+        return Fail("standard input can be read only once", ExitUsage);
+    if (const int status = RenderSettings(a, options, format); status != ExitConverted)
+        return status;
+    // Every input with its picture: a folder's tree under -r.
+    std::vector<std::pair<std::string, std::string>> jobs;
+    for (const std::string& input : a.files) {
+        std::vector<std::string> tree;
+        std::string error;
+        if (!FilesIn(input, a.recursive, ".scodl", tree, error) ||
+            !FilesIn(input, a.recursive, ".mf", tree, error))
+            return Fail(error, ExitUsage);
+        if (tree.empty() && !(a.recursive && input != "-" && IsFolder(input))) {
+            jobs.emplace_back(
+                input, a.output.empty()
+                           ? PictureName(input.substr(input.rfind('/') + 1), a.folder, format)
+                           : a.output);
+            continue;
+        }
+        std::sort(tree.begin(), tree.end());
+        for (const std::string& relative : tree)
+            jobs.emplace_back(Joined(input, relative), PictureName(relative, a.folder, format));
+    }
+    InstallInterruptHandlers();
+    int worst = ExitConverted;
+    for (const auto& [input, picture] : jobs) {
+        if (!a.folder.empty()) {
+            std::string error;
+            const size_t slash = picture.rfind('/');
+            if (slash != std::string::npos && !MakeFolders(picture.substr(0, slash), error))
+                return Fail(error, ExitUsage);
+        }
+        worst = std::max(worst, RenderOne(input, picture, options, format));
+        if (Interrupted() != 0) return worst;
+    }
+    return worst;
 }
 
 } // namespace
@@ -245,38 +297,53 @@ void AddRenderCommand(CLI::App& app, int* exitCode) {
     auto render = std::make_shared<RenderArgs>();
     CLI::App* r = app.add_subcommand(
         "render", "Draw a SCODL file, or what a metafile converts to, as PNG, SVG or PDF");
-    r->add_option("file", render->file,
-                  "The SCODL file, or a metafile (.mf, or one that begins with its header); "
-                  "'-' reads standard input")
+    r->add_option("FILE", render->files,
+                  "SCODL files, or metafiles (.mf, or files that begin with the header); '-' "
+                  "reads standard input; with -r, folders of them")
         ->required();
     r->add_option("-o,--output", render->output,
-                  "The picture to write ('-': standard output); .png, .svg or .pdf chooses the "
-                  "format")
-        ->required();
-    r->add_option("--format", render->format, "png, svg or pdf, whatever the output's name");
+                  "The picture of a single input ('-': standard output); .png, .svg or .pdf "
+                  "chooses the format")
+        ->type_name("FILE");
+    r->add_option("-d,--directory", render->folder,
+                  "Put one picture per input in this folder (made when missing), named after "
+                  "the input, in --format (default png)")
+        ->type_name("DIR");
+    r->add_flag("-r,--recursive", render->recursive,
+                "Draw every SCODL file and metafile in the folders named, keeping their "
+                "sub-folders under -d");
+    r->add_option("--format", render->format, "png, svg or pdf, whatever the output's name")
+        ->type_name("FORMAT");
     r->add_option("--size", render->size,
                   "Pixels of the larger side, " + std::to_string(inspect::MinSize) + " to " +
-                      std::to_string(inspect::MaxSize))
-        ->capture_default_str();
+                      std::to_string(inspect::MaxSize) + " (default 1024)")
+        ->type_name("PX");
     r->add_option("--fit", render->fit,
-                  "frame: the whole SCODL frame; content: the drawing with a small margin")
-        ->capture_default_str();
-    r->add_option("--background", render->background, "#rrggbb or a colour name")
-        ->capture_default_str();
+                  "frame: the whole SCODL frame (the default); content: the drawing with a small "
+                  "margin")
+        ->type_name("WHAT");
+    r->add_option("--background", render->background, "#rrggbb or a colour name (default black)")
+        ->type_name("COLOUR");
     r->add_option("--limit-work", render->workMillions,
                   "The drawing work allowed, in millions of units of about a nanosecond "
                   "(default " +
                       std::to_string(inspect::DefaultWorkLimit(1024) / 1000000) +
                       " at --size 1024, more for larger sizes)")
-        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40));
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 40).description(""))
+        ->type_name("N");
     r->add_option("--limit-memory", render->memoryMebibytes,
                   "The memory allowed, in MiB (default " +
                       std::to_string(inspect::DefaultMemoryLimit(1024) >> 20) +
                       " at --size 1024, more for larger sizes)")
-        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 30));
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 30).description(""))
+        ->type_name("MIB");
     r->footer("Past its limits the preview draws less detail and says so on one line: filled "
               "polygons as outlines, wide lines as hairlines, then boxes; texts as boxes; "
               "images as rectangles.\n"
+              "Examples:\n"
+              "  scodl render drawing.mf -o drawing.png\n"
+              "  scodl render --size 4096 --fit content drawing.scodl -o big.png\n"
+              "  scodl render -r out/ -d previews/\n"
               "Exit status: 0 drawn, 1 a malformed file (drawn up to its fault), a metafile "
               "that does not convert, or a picture that cannot be written; 2 usage error or a "
               "file that cannot be opened; 130/143 interrupted.");

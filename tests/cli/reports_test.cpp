@@ -120,13 +120,58 @@ TEST(Reports, ErrorsOfTheWholeRunAreToldOnce) {
               "scodl: cannot make the folder '" + dir.File("a.mf/out") + "': Not a directory\n");
 }
 
-TEST(Reports, UnknownSubcommandsAndNamesThatLookLikeOptions) {
-    ToolRun r = RunTool({"frobnicate"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("scodl: unknown subcommand 'frobnicate'", 0), 0u) << r.err;
-    r = RunTool({"convert", "-x.mf"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("goes after '--' (scodl convert -- -x.mf)"), std::string::npos) << r.err;
+TEST(Reports, TheCommandLineAsItsUsersHabitsHaveIt) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // the whole of standard error, or its start when it ends in "..."
+    } cases[] = {
+        {{"frobnicate"}, 2, "scodl: unknown subcommand 'frobnicate'; the subcommands are..."},
+        {{"conver", "a.mf"}, 2, "scodl: unknown subcommand 'conver' (did you mean 'convert'?)..."},
+        {{"-v"}, 2, "scodl: unknown option '-v'; scodl takes -h, --help, -V and --version..."},
+        {{"convert", "-x.mf"},
+         2,
+         "scodl: unknown option '-x.mf' of scodl convert; scodl convert --help lists its "
+         "options; a file whose name starts with '-' goes after '--' (scodl convert -- -x.mf)\n"},
+        {{"convert", "--jsno", "a.mf"},
+         2,
+         "scodl: unknown option '--jsno' of scodl convert (did you mean '--json'?)..."},
+        // info takes no file: no advice about one.
+        {{"info", "--json"},
+         2,
+         "scodl: unknown option '--json' of scodl info; scodl info --help lists its options\n"},
+        // A value of an option is no file name either.
+        {{"convert", "-j", "-3", "a.mf"},
+         2,
+         "scodl: convert: --jobs: must be 1 or more (scodl convert --help tells more)\n"},
+        {{"convert", "--max-input", "", "a.mf"}, 2, "scodl: convert: --max-input: must not be..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...")
+            EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+    }
+    const ToolRun version = RunTool({"-V"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("scodl ", 0), 0u);
+}
+
+// Help fits 80 columns off a terminal, names values plainly and has examples.
+TEST(Reports, HelpIsPlainWrappedAndHasExamples) {
+    for (const char* sub : {"convert", "info", "dump", "render"}) {
+        SCOPED_TRACE(sub);
+        const ToolRun r = RunTool({sub, "--help"});
+        EXPECT_EQ(r.status, 0);
+        for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+            EXPECT_LE(nl - at, 80u) << r.out.substr(at, nl - at);
+        for (const char* tag : {"TEXT", "UINT", "INT:", ":PATH", "Excludes", "REQUIRED"})
+            EXPECT_EQ(r.out.find(tag), std::string::npos) << tag;
+        EXPECT_NE(r.out.find("Example"), std::string::npos);
+    }
 }
 
 TEST(Reports, AHiddenNameKeepsItsDotHoweverItIsSpelt) {

@@ -161,7 +161,7 @@ TEST(DumpCommand, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"dump"},
         {"dump", "--check", "--json", good},
-        {"dump", good, good},
+        {"dump", "--summary", "--check", good},
         {"dump", "--check", "-", "-"},
     };
     for (const auto& args : cases) {
@@ -290,7 +290,9 @@ TEST(RenderCommand, BadValuesExitWithTwo) {
         {{"render", in, "-o", out, "--limit-memory", "0"}, "--limit-memory"},
         {{"render", dir.File("missing.scodl"), "-o", out}, "No such file or directory"},
         {{"render", in, "-o", dir.File("no-such-dir/out.png")}, "No such file or directory"},
-        {{"render", in}, "--output"},
+        {{"render", in}, "-o FILE, or a folder for the pictures with -d DIR"},
+        {{"render", in, in, "-o", out}, "-o takes one input; use -d for several"},
+        {{"render", in, "-o", out, "-d", dir.path()}, "-o FILE, or a folder"},
     };
     for (const Case& c : cases) {
         const ToolRun r = RunTool(c.args);
@@ -299,6 +301,100 @@ TEST(RenderCommand, BadValuesExitWithTwo) {
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"values.scodl"});
+}
+
+} // namespace
+} // namespace scodl::test
+
+namespace scodl::test {
+namespace {
+
+// A metafile with comments before its header, as the examples begin.
+const std::string kCommentedMetafile = "% A drawing.\r\n%% Its second comment line.\n{\n" +
+                                       kCentredBoxHeader +
+                                       "@uF 0 255 255 0 @r 0 0 100 100 0 0\n}\n";
+
+TEST(FileKinds, ATellingLineForWhatIsNeitherAndAMetafileGivenToDump) {
+    TempFolder dir;
+    WriteFile(dir.File("notes.txt"), "hello");
+    WriteFile(dir.File("empty"), "");
+    WriteFile(dir.File("drawing.txt"), kCommentedMetafile);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string line;
+    } cases[] = {
+        {{"render", dir.File("notes.txt"), "-o", dir.File("n.png")},
+         "",
+         1,
+         dir.File("notes.txt") + ": neither a metafile nor a SCODL file (its first byte, 104, "
+                                 "opens no record, and no header word @TavixMF begins it)"},
+        {{"render", dir.File("empty"), "-o", dir.File("e.png")},
+         "",
+         1,
+         dir.File("empty") + ": neither a metafile nor a SCODL file (it is empty)"},
+        {{"dump", dir.File("drawing.txt")},
+         "",
+         1,
+         dir.File("drawing.txt") + ": a metafile, not a SCODL file: scodl convert converts it, "
+                                   "scodl render draws it"},
+        {{"dump", "-"},
+         kCommentedMetafile,
+         1,
+         "standard input: a metafile, not a SCODL file: scodl convert converts it, scodl render "
+         "draws it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const ToolRun r = RunTool(c.args, c.input);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.line + "\n");
+    }
+    // No picture is written for what is neither.
+    EXPECT_NE(access(dir.File("n.png").c_str(), F_OK), 0);
+}
+
+TEST(FileKinds, AMetafileWithCommentsPreviewsFromStandardInput) {
+    TempFolder dir;
+    const ToolRun r = RunTool({"render", "-", "-o", dir.File("x.png")}, kCommentedMetafile);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(ReadFile(dir.File("x.png")).size(), 100u);
+}
+
+TEST(SeveralFiles, RenderAndDumpTakeManyAndTrees) {
+    TempFolder dir;
+    mkdir(dir.File("in").c_str(), 0755);
+    mkdir(dir.File("in/sub").c_str(), 0755);
+    WriteFile(dir.File("in/a.scodl"), SmallDrawing());
+    WriteFile(dir.File("in/sub/b.mf"), kCommentedMetafile);
+    // One picture per input under -d, the folder made as needed.
+    ToolRun r = RunTool({"render", dir.File("in/a.scodl"), dir.File("in/sub/b.mf"), "-d",
+                         dir.File("pics/new"), "--size", "64"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(ReadFile(dir.File("pics/new/a.png")).size(), 0u);
+    EXPECT_GT(ReadFile(dir.File("pics/new/b.png")).size(), 0u);
+    // A tree keeps its sub-folders.
+    r = RunTool({"render", "-r", dir.File("in"), "-d", dir.File("tree"), "--format", "svg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(ReadFile(dir.File("tree/sub/b.svg")).size(), 0u);
+    EXPECT_GT(ReadFile(dir.File("tree/a.svg")).size(), 0u);
+    // Each listing under a line that names its file.
+    r = RunTool({"dump", dir.File("in/a.scodl"), dir.File("in/a.scodl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.out, "==> " + dir.File("in/a.scodl") + " <=="));
+    EXPECT_EQ(r.out.find("==>"), r.out.find("==> " + dir.File("in/a.scodl")));
+    EXPECT_NE(r.out.rfind("==>"), r.out.find("==>"));
+    // A summary line a file.
+    r = RunTool({"dump", "--summary", dir.File("in/a.scodl"), "-"}, SmallDrawing().substr(0, 800));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.out, dir.File("in/a.scodl") +
+                                   ": SCODL, 802 bytes, 6 records, 2 colours used, frame 0,0 to "
+                                   "3276,3276, 1 polygon, 0 texts, 0 images, well formed"))
+        << r.out;
+    EXPECT_NE(r.out.find("standard input: SCODL, 800 bytes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("malformed at offset"), std::string::npos) << r.out;
 }
 
 } // namespace
