@@ -1,6 +1,7 @@
 // The tool's stderr: message lines and the progress line on a terminal.
 #include "console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -106,13 +107,17 @@ void Console::Progress(const std::string& name, uint16_t percent, uint64_t bytes
 
 void Console::Batch(const BatchMeter& meter) {
     if (!progress_) return;
-    const uint64_t read = meter.read.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Workers update the figures in any order: the line shows the most of
+    // each that was seen, so that it only moves forward.
+    const uint64_t read = meter.read.load();
     const uint64_t percent =
         meter.bytes > 0 ? (read >= meter.bytes ? 100 : read * 100 / meter.bytes) : 0;
+    shownDone_ = std::max(shownDone_, meter.done.load());
+    shownPercent_ = std::max(shownPercent_, percent);
     char line[64];
-    std::snprintf(line, sizeof line, "[%zu/%zu] %llu%%", meter.done.load(), meter.files,
-                  static_cast<unsigned long long>(percent));
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::snprintf(line, sizeof line, "[%zu/%zu] %llu%%", shownDone_, meter.files,
+                  static_cast<unsigned long long>(shownPercent_));
     DrawLocked(line);
 }
 

@@ -47,6 +47,8 @@ class Console {
     std::string last_;
     std::chrono::steady_clock::time_point start_{};
     bool started_ = false;
+    size_t shownDone_ = 0; // of a batch: the figures last drawn
+    uint64_t shownPercent_ = 0;
 };
 
 } // namespace scodl::tool

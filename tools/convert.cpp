@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "input_file.h"
 #include "interrupt.h"
 #include "output_target.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -73,8 +75,8 @@ int CheckPlan(const ConvertOptions& o, const Plan& plan) {
         if (!MakeFolders(o.folder, error)) return Usage(error);
         struct stat st;
         if (::stat(o.folder.c_str(), &st) != 0)
-            return Usage("cannot use the folder '" + o.folder + "': " + std::strerror(errno));
-        if (!S_ISDIR(st.st_mode)) return Usage("'" + o.folder + "' is not a folder");
+            return Usage("cannot use the folder " + Quoted(o.folder) + ": " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode)) return Usage(Quoted(o.folder) + " is not a folder");
         if (!CanCreateIn(o.folder, error)) return Usage(error);
     }
     std::vector<OutputPlace> places;
@@ -95,8 +97,8 @@ int CheckPlan(const ConvertOptions& o, const Plan& plan) {
     for (size_t i = 0; i < places.size(); ++i) {
         for (size_t j = i + 1; j < places.size(); ++j) {
             if (!(places[i] == places[j])) continue;
-            return Usage("'" + plan.jobs[i].input + "' and '" + plan.jobs[j].input +
-                         "' would both be written to '" + plan.jobs[j].output + "'");
+            return Usage(Quoted(plan.jobs[i].input) + " and " + Quoted(plan.jobs[j].input) +
+                         " would both be written to " + Quoted(plan.jobs[j].output));
         }
     }
     return 0;
@@ -145,6 +147,35 @@ void RunOneAtATime(const ConvertOptions& o, Plan& plan, Console& console) {
 // Workers take the next job in turn, each in a fresh load. An interrupt is
 // passed on to every worker until it has ended, whatever call it is blocked
 // in (opening a named pipe with no writer, reading one that sends nothing).
+// Descriptors one conversion holds at once: the input and its copy for the
+// filter, the temporary output and its copy, and a scratch file.
+constexpr rlim_t kDescriptorsPerJob = 6;
+// Those the tool keeps for itself: the standard three and a few more.
+constexpr rlim_t kDescriptorsKept = 16;
+
+// As many workers as the descriptor limit allows, raised first to its hard
+// limit; told once when that is fewer than asked for.
+size_t WorkersAllowed(size_t wanted, Console& console) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const rlim_t room = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{1} << 30)
+                            ? rlim_t{1} << 30
+                            : limit.rlim_cur;
+    const size_t most = room > kDescriptorsKept + kDescriptorsPerJob
+                            ? static_cast<size_t>((room - kDescriptorsKept) / kDescriptorsPerJob)
+                            : 1;
+    if (wanted <= most) return wanted;
+    console.Line("scodl: -j " + std::to_string(wanted) + " lowered to " + std::to_string(most) +
+                 ": the limit of " + std::to_string(room) +
+                 " open files allows no more (ulimit -n raises it)");
+    return most;
+}
+
 void RunInParallel(const ConvertOptions& o, Plan& plan, Console& console) {
     plan.meter.files = plan.jobs.size();
     for (const Job& job : plan.jobs)
@@ -156,7 +187,8 @@ void RunInParallel(const ConvertOptions& o, Plan& plan, Console& console) {
     std::condition_variable ended;
     size_t running = 0;
     std::vector<std::thread> workers;
-    const size_t n = std::min(plan.jobs.size(), static_cast<size_t>(o.jobs));
+    const size_t n =
+        WorkersAllowed(std::min(plan.jobs.size(), static_cast<size_t>(o.jobs)), console);
     running = n;
     for (size_t t = 0; t < n; ++t) {
         workers.emplace_back([&] {
@@ -238,7 +270,7 @@ int RunConvert(ConvertOptions o) {
                 return Usage(error);
         }
     }
-    if (plan.jobs.empty()) return Usage("no metafile (*.mf) in '" + o.inputs.front() + "'");
+    if (plan.jobs.empty()) return Usage("no metafile (*.mf) in " + Quoted(o.inputs.front()));
     if (int usage = CheckPlan(o, plan)) return usage;
 
     InstallInterruptHandlers();

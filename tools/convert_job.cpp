@@ -12,6 +12,7 @@
 
 #include "interrupt.h"
 #include "output_target.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -137,7 +138,7 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
     if (out < 0) {
         const std::string reason = std::strerror(errno);
         if (in >= 0) ::close(in);
-        return Fail(console, "cannot convert '" + name + "': " + reason, ExitUsage);
+        return Fail(console, "cannot convert " + Quoted(name) + ": " + reason, ExitUsage);
     }
 
     const std::string shown = job.Shown();

@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "input_file.h"
 #include "scodl/library.hpp"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -23,8 +24,8 @@ struct Job {
     // Standard input, opened (and copied) before the conversions start.
     std::unique_ptr<InputFile> opened;
 
-    // How the input is named in messages.
-    std::string Shown() const { return input == "-" ? "standard input" : input; }
+    // How the input is named in messages: quoted when it is not plain.
+    std::string Shown() const { return tool::Shown(input); }
 };
 
 struct JobSettings {

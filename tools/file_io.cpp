@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interrupt.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -45,7 +46,7 @@ int MakeScratchFile(std::string& error) {
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot create a temporary file in '" + folder + "': " + std::strerror(errno);
+        error = "cannot create a temporary file in " + Quoted(folder) + ": " + std::strerror(errno);
         return -1;
     }
     ::unlink(name.data());

@@ -1,5 +1,6 @@
 // Walks the trees of inputs and makes the folders of outputs.
 #include "folders.h"
+#include "standard_output.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +28,7 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!ec) return true;
-    error = "cannot make the folder '" + folder + "': " + ec.message();
+    error = "cannot make the folder " + Quoted(folder) + ": " + ec.message();
     return false;
 }
 
@@ -36,7 +37,7 @@ bool FilesIn(const std::string& input, bool recursive, const char* extension,
     std::error_code ec;
     if (input == "-" || !fs::is_directory(input, ec)) return true;
     if (!recursive) {
-        error = "'" + input + "' is a folder; -r takes every file in its tree";
+        error = Quoted(input) + " is a folder; -r takes every file in its tree";
         return false;
     }
     const fs::path root(input);
@@ -47,7 +48,7 @@ bool FilesIn(const std::string& input, bool recursive, const char* extension,
         files.push_back(it->path().lexically_relative(root).string());
     }
     if (ec) {
-        error = "cannot read the folder '" + input + "': " + ec.message();
+        error = "cannot read the folder " + Quoted(input) + ": " + ec.message();
         return false;
     }
     std::sort(files.begin(), files.end());

@@ -8,6 +8,7 @@
 
 #include "file_io.h"
 #include "interrupt.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -29,11 +30,13 @@ bool InputFile::Open(const std::string& name, uint64_t streamLimit, std::string&
             fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR && Interrupted() == 0);
         if (fd_ < 0) {
-            error = Interrupted() != 0 ? "" : "cannot open '" + name + "': " + std::strerror(errno);
+            error = Interrupted() != 0
+                        ? ""
+                        : "cannot open " + Quoted(name) + ": " + std::strerror(errno);
             return false;
         }
         if (::fstat(fd_, &st_) != 0 || S_ISDIR(st_.st_mode)) {
-            error = "cannot convert '" + name + "': it is a directory";
+            error = "cannot convert " + Quoted(name) + ": it is a directory";
             return false;
         }
         haveStat_ = true;
@@ -50,7 +53,7 @@ bool InputFile::Open(const std::string& name, uint64_t streamLimit, std::string&
 bool InputFile::CopyToScratch(const std::string& name, uint64_t limit, std::string& error) {
     const int scratch = MakeScratchFile(error);
     if (scratch < 0) return false;
-    const std::string shown = name == "-" ? "standard input" : "'" + name + "'";
+    const std::string shown = name == "-" ? "standard input" : Quoted(name);
     char buf[65536];
     uint64_t copied = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 // scodl: converts host metafiles to SCODL, tells what the filter reports
 // about itself, and shows what a SCODL file holds.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     // Before anything else is opened: a closed standard descriptor would be
     // taken by the next file the tool makes.
     OpenStandardDescriptors();
+    // One rule for a reader that goes away, in every subcommand: the write
+    // fails, the tool says so in one line and exits 1.
+    std::signal(SIGPIPE, SIG_IGN);
 
     CLI::App app{"Converts host metafiles to SCODL film recorder files, tells what the filter "
                  "reports about itself, and lists and draws what a SCODL file holds."};

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "file_io.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
 namespace {
 
 std::string Reason(const std::string& what, const std::string& path) {
-    return what + " '" + path + "': " + std::strerror(errno);
+    return what + " " + Quoted(path) + ": " + std::strerror(errno);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -39,8 +40,8 @@ bool FollowLink(const std::string& path, std::string& resolved, std::string& err
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     char* target = ::realpath(path.c_str(), nullptr);
     if (target == nullptr) {
-        error =
-            "output '" + path + "' is a link to nothing: remove the link or name another output";
+        error = "output " + Quoted(path) +
+                " is a link to nothing: remove the link or name another output";
         return false;
     }
     resolved = target;
@@ -83,10 +84,15 @@ void OutputTarget::Close() {
 
 namespace {
 
-// mkostemp makes the name unpredictable and the file exclusively ours.
+// mkostemp makes the name unpredictable and the file exclusively ours. The
+// name beside the output is the output's, cut so that the dot and the six
+// letters added fit wherever the output's own name fits.
 int MakeFileIn(const std::string& folder, const std::string& stem, std::string& name,
                std::string& error) {
-    const std::string pattern = folder + "/." + stem + ".XXXXXX";
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t room =
+        (most > 0 ? static_cast<size_t>(most) : 255) - std::string("..XXXXXX").size();
+    const std::string pattern = folder + "/." + stem.substr(0, room) + ".XXXXXX";
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back('\0');
     const int fd = ::mkostemp(made.data(), O_CLOEXEC);
@@ -129,11 +135,11 @@ bool OutputTarget::Open(const std::string& path, const struct stat* input, mode_
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0) {
         if (input != nullptr && st.st_dev == input->st_dev && st.st_ino == input->st_ino) {
-            error = "output '" + path + "' is the input file";
+            error = "output " + Quoted(path) + " is the input file";
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            error = "output '" + path + "' is a directory";
+            error = "output " + Quoted(path) + " is a directory";
             return false;
         }
         if (!S_ISREG(st.st_mode)) {

@@ -38,6 +38,7 @@ struct RenderArgs {
     std::string output;
     std::string folder;
     bool recursive = false;
+    bool keepPartial = false;
     std::string format;
     int size = 1024;
     std::string fit = "frame";
@@ -79,10 +80,11 @@ int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
         if (input >= 0) ::close(input);
         if (output >= 0) ::close(output);
         ::close(scratch);
-        return Fail("cannot convert '" + name + "': " + reason, ExitFailed);
+        return Fail("cannot convert " + Quoted(name) + ": " + reason, ExitFailed);
     }
     Library lib;
-    PreviewSink sink(name);
+    const std::string shown = Shown(name);
+    PreviewSink sink(shown);
     lib.SetMessageSink(&sink);
     lib.Initialize(&StopOnInterrupt, nullptr);
     const uint16_t result = lib.Process(input, output);
@@ -94,11 +96,12 @@ int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
     if (Interrupted() != 0 || result != 1) {
         ::close(scratch);
         if (Interrupted() != 0) return ExitFailed;
-        std::fprintf(stderr, "%s: not converted: %s\n", name.c_str(), lib.LastReason().c_str());
+        std::fprintf(stderr, "%s: not converted: %s\n", shown.c_str(), lib.LastReason().c_str());
         return ExitFailed;
     }
     if (!scodl.Adopt(scratch, error))
-        return Fail("cannot read back the conversion of '" + name + "': " + error, ExitFailed);
+        return Fail("cannot read back the conversion of " + Quoted(name) + ": " + error,
+                    ExitFailed);
     return ExitConverted;
 }
 
@@ -172,7 +175,7 @@ struct FontCaches {
 
 // The picture of one input at `output`.
 int RenderOne(const std::string& file, const std::string& output,
-              const inspect::RenderOptions& options, inspect::Format format) {
+              const inspect::RenderOptions& options, inspect::Format format, bool keepPartial) {
     inspect::OpenOptions open;
     open.makeScratch = &MakeScratchFile;
     open.writeAll = &WriteAll;
@@ -211,9 +214,22 @@ int RenderOne(const std::string& file, const std::string& output,
     if (Interrupted() != 0) return Interruption();
     const std::string shownOutput = output == "-" ? "standard output" : output;
     if (!drawn) {
-        if (!error.empty()) return Fail("cannot draw '" + Shown(file) + "': " + error, ExitFailed);
-        return Fail("cannot write '" + shownOutput + "': " + std::strerror(writer.error),
+        if (!error.empty())
+            return Fail("cannot draw " +
+                            (file == "-" ? std::string("standard input") : Quoted(file)) + ": " +
+                            error,
+                        ExitFailed);
+        return Fail("cannot write " + Quoted(shownOutput) + ": " + std::strerror(writer.error),
                     ExitFailed);
+    }
+    // A file that breaks off gives no picture, and an existing one stays,
+    // unless --keep-partial asks for what was read.
+    const bool broken = result.problem.fault != inspect::Fault::None;
+    if (broken && !keepPartial) {
+        target.Discard(false);
+        std::fprintf(stderr, "%s (no picture written; --keep-partial draws what was read)\n",
+                     inspect::FaultLine(Shown(file), result.problem).c_str());
+        return ExitFailed;
     }
     if (!target.Commit(error)) {
         if (Interrupted() != 0) return Interruption();
@@ -285,7 +301,7 @@ int RunRender(const RenderArgs& a) {
             if (slash != std::string::npos && !MakeFolders(picture.substr(0, slash), error))
                 return Fail(error, ExitUsage);
         }
-        worst = std::max(worst, RenderOne(input, picture, options, format));
+        worst = std::max(worst, RenderOne(input, picture, options, format, a.keepPartial));
         if (Interrupted() != 0) return worst;
     }
     return worst;
@@ -309,6 +325,9 @@ void AddRenderCommand(CLI::App& app, int* exitCode) {
                   "Put one picture per input in this folder (made when missing), named after "
                   "the input, in --format (default png)")
         ->type_name("DIR");
+    r->add_flag("--keep-partial", render->keepPartial,
+                "Draw what was read of a SCODL file that breaks off (exit status 1 all the "
+                "same); without it no picture is written and an existing one stays");
     r->add_flag("-r,--recursive", render->recursive,
                 "Draw every SCODL file and metafile in the folders named, keeping their "
                 "sub-folders under -d");

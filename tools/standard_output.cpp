@@ -49,13 +49,82 @@ int Fail(const std::string& message, int status) {
     return status;
 }
 
+namespace {
+
+// The length of the valid UTF-8 character of printable code points at p,
+// or 0.
+size_t PrintableCharacter(const unsigned char* p, size_t left) {
+    if (p[0] >= 0x20 && p[0] < 0x7F) return 1;
+    size_t n = p[0] >= 0xF0 && p[0] < 0xF5 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
+    if (p[0] >= 0xF5 || p[0] < 0xC2 || n > left) return 0;
+    uint32_t c = p[0] & (0xFF >> (n + 1));
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = c << 6 | (p[i] & 0x3F);
+    }
+    // No overlong forms, surrogates or the C1 controls.
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c < 0xA0))
+        return 0;
+    return n;
+}
+
+bool Plain(const std::string& name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = PrintableCharacter(p + i, name.size() - i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// $'...' with the escapes of the shell: \n, \t, \r, \\, \', and \xHH for
+// every other byte that is no printable character.
+std::string Escaped(const std::string& name) {
+    std::string out = "$'";
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = PrintableCharacter(p + i, name.size() - i);
+        if (n > 0 && p[i] != '\\' && p[i] != '\'') {
+            out.append(name, i, n);
+            i += n;
+            continue;
+        }
+        const unsigned char c = p[i++];
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\'')
+            out += "\\'";
+        else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "'";
+}
+
+} // namespace
+
 std::string Shown(const std::string& name) {
-    return name == "-" ? "standard input" : name;
+    if (name == "-") return "standard input";
+    return Plain(name) ? name : Escaped(name);
+}
+
+std::string Quoted(const std::string& name) {
+    return Plain(name) ? "'" + name + "'" : Escaped(name);
 }
 
 std::string CannotOpen(const std::string& name, const std::string& reason) {
     return name == "-" ? "cannot read standard input: " + reason
-                       : "cannot open '" + name + "': " + reason;
+                       : "cannot open " + Quoted(name) + ": " + reason;
 }
 
 } // namespace scodl::tool

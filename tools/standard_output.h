@@ -35,8 +35,13 @@ int CannotWriteStandardOutput(int error);
 
 // One line "scodl: MESSAGE" on stderr; returns status.
 int Fail(const std::string& message, int status);
-// How an input is named in messages ("standard input" for "-").
+// How an input is named in messages ("standard input" for "-"): as it is
+// when it is plain, else quoted as GNU tools quote names ($'a\nb.mf'), so
+// that every message is one line and no byte of a name reaches the
+// terminal as a control.
 std::string Shown(const std::string& name);
+// A name between quotes, 'a.mf', or quoted as Shown quotes it.
+std::string Quoted(const std::string& name);
 // "cannot open 'NAME': REASON", or "cannot read standard input: REASON".
 std::string CannotOpen(const std::string& name, const std::string& reason);
 

@@ -175,3 +175,96 @@ TEST(Environment, AnEndlessInputIsCutOffWithAReason) {
 
 } // namespace
 } // namespace scodl::test
+
+namespace scodl::test {
+namespace {
+
+// A shell line with the tool in it, its standard error and status.
+Finished RunShell(const std::string& line) {
+    const std::string command = "bash -c '" + line + "' 2>&1";
+    Finished f;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return f;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        f.err.append(buf, n);
+    const int status = pclose(p);
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return f;
+}
+
+// Outputs whose names take all that the file system allows: the temporary
+// name beside them must fit too.
+TEST(Edges, NamesToTheFileSystemsLimit) {
+    TempFolder dir;
+    WriteFile(dir.File("a.mf"), kDrawing);
+    for (size_t length : {248u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string scodl = dir.File(std::string(length - 6, 's') + ".scodl");
+        const std::string png = dir.File(std::string(length - 4, 'p') + ".png");
+        EXPECT_EQ(RunTool({"convert", "-q", dir.File("a.mf"), "-o", scodl}).status, 0);
+        EXPECT_EQ(ReadFile(scodl).size(), 802u);
+        EXPECT_EQ(RunTool({"render", scodl, "-o", png, "--size", "64"}).status, 0);
+        EXPECT_GT(ReadFile(png).size(), 0u);
+    }
+}
+
+// More jobs than open files allow: fewer workers, told once, nothing lost.
+TEST(Edges, ManyJobsUnderALowDescriptorLimit) {
+    TempFolder dir;
+    std::string files;
+    for (int i = 0; i < 60; ++i) {
+        WriteFile(dir.File("f" + std::to_string(i) + ".mf"), kDrawing);
+        files += " " + dir.File("f" + std::to_string(i) + ".mf");
+    }
+    const Finished f = RunShell("ulimit -n 40; exec " + std::string(SCODL_TOOL) +
+                                " convert -q -j 1000 -d " + dir.File("out") + files);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.err.find("scodl: -j 60 lowered to 4: the limit of 40 open files allows no more"),
+              std::string::npos)
+        << f.err;
+    EXPECT_NE(f.err.find("60 converted, 0 not converted"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("Too many open files"), std::string::npos) << f.err;
+}
+
+// A name with a line end and an escape in it stays on its one line, quoted.
+TEST(Edges, NamesThatAreNotPlainAreQuoted) {
+    TempFolder dir;
+    const std::string name = dir.File("b\nad\x1b[31m.mf");
+    WriteFile(name, "@m 0 0\n");
+    const ToolRun r = RunTool({"convert", "-q", name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "$'" + dir.path() +
+                         "/b\\nad\\x1B[31m.mf': not converted: no header at the start of the "
+                         "metafile (@TavixMF and its bounding box)\n");
+    const ToolRun missing = RunTool({"convert", dir.File("no\tpe.mf")});
+    EXPECT_EQ(missing.err,
+              "scodl: cannot open $'" + dir.path() + "/no\\tpe.mf': No such file or directory\n");
+}
+
+// A reader that goes away ends every subcommand alike: one line, status 1.
+TEST(Edges, ABrokenPipeIsToldOnceByEverySubcommand) {
+    TempFolder dir;
+    std::string big = kCentredBoxHeader;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 500 == 0) big += "@p @m 0 0\n";
+        big += "@l " + std::to_string(i % 900) + " " + std::to_string(i % 700) + "\n";
+    }
+    big += "@p\n";
+    WriteFile(dir.File("big.mf"), big);
+    ASSERT_EQ(RunTool({"convert", "-q", dir.File("big.mf")}).status, 0);
+    const std::string tool = SCODL_TOOL;
+    for (const std::string& command :
+         {tool + " dump -v " + dir.File("big.scodl"),
+          tool + " convert -q " + dir.File("big.mf") + " -o -",
+          tool + " render --format svg -o - " + dir.File("big.scodl")}) {
+        SCOPED_TRACE(command);
+        const Finished f = RunShell(command + " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_EQ(f.err, "scodl: cannot write 'standard output': Broken pipe\n");
+    }
+}
+
+} // namespace
+} // namespace scodl::test

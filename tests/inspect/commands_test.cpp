@@ -260,13 +260,27 @@ TEST(RenderCommand, TellsWhatTheBudgetSimplified) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(RenderCommand, MalformedInputIsDrawnAndReported) {
+// A file that breaks off leaves the old picture as it was; --keep-partial
+// draws what was read. Either way the fault is told and the status is 1.
+TEST(RenderCommand, MalformedInputIsReportedAndDrawnOnlyWhenAsked) {
     TempFolder dir;
     WriteFile(dir.File("cut.scodl"), SmallDrawing().substr(0, 800));
-    const ToolRun r = RunTool({"render", dir.File("cut.scodl"), "-o", dir.File("cut.png")});
+    WriteFile(dir.File("cut.png"), "the old picture");
+    ToolRun r = RunTool({"render", dir.File("cut.scodl"), "-o", dir.File("cut.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir.File("cut.scodl") +
+                         ": offset 800: missing end record (no picture written; --keep-partial "
+                         "draws what was read)\n");
+    EXPECT_EQ(ReadFile(dir.File("cut.png")), "the old picture");
+    r = RunTool({"render", "--keep-partial", dir.File("cut.scodl"), "-o", dir.File("cut.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, dir.File("cut.scodl") + ": offset 800: missing end record\n");
     EXPECT_EQ(ReadFile(dir.File("cut.png")).substr(0, 4), "\x89PNG");
+    // What is neither leaves it too.
+    WriteFile(dir.File("empty.scodl"), "");
+    WriteFile(dir.File("keep.png"), "kept");
+    EXPECT_EQ(RunTool({"render", dir.File("empty.scodl"), "-o", dir.File("keep.png")}).status, 1);
+    EXPECT_EQ(ReadFile(dir.File("keep.png")), "kept");
 }
 
 TEST(RenderCommand, BadValuesExitWithTwo) {
