@@ -1,37 +1,23 @@
 // The preview of the drawings that cost it most, under its default budget:
-// each must stay near 2 s at the default size and near 10 s at 8192. The
-// drawings are made here; "simplified" counts the records drawn with less.
+// each takes at most the time its limits promise (a work unit of about a
+// nanosecond), at every size. "promised" is the time that promise allows,
+// "ratio" the time taken over it; "simplified" counts the records drawn
+// with less.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "hostile_drawings.h"
 #include "inspect/render.h"
 
 namespace {
 
-std::string Word(int v) {
-    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
-
-// The frame of a converted drawing around body: the initial colour table
-// from the drawing kept with the tests, the line attributes and colours.
-std::string Drawing(const std::string& body) {
-    std::ifstream in(SCODL_TEST_DATA "/triangle.scodl", std::ios::binary);
-    std::string table(770, '\0');
-    in.read(table.data(), static_cast<std::streamsize>(table.size()));
-    return table + Bytes({216, 0, 0, 0, 242, 0, 0}) + body + Bytes({128, 0});
-}
+using scodl::hostile::Bytes;
+using scodl::hostile::Drawing;
+using scodl::hostile::Word;
 
 std::string RandomPolygon(int n, bool filled) {
     std::string s = filled ? Bytes({4, 15, 0, 40}) : Bytes({6, 15});
@@ -54,27 +40,6 @@ std::string Repeated(const std::string& record, int n) {
     return s;
 }
 
-// n texts at the largest character size, each at another angle: of
-// `length` bytes from the centre, or of one byte each at spread positions.
-std::string Texts(int n, int length) {
-    std::string s = Bytes({242, 15, 15, 244}) + Word(32767) + Word(32767);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979 * i / n;
-        const bool spread = length == 1;
-        s += Bytes({232}) + Word(static_cast<int>(32766 * std::cos(a))) +
-             Word(static_cast<int>(32766 * std::sin(a))) + Bytes({243}) +
-             Word(spread ? -16000 + i * 37 % 32000 : 0) +
-             Word(spread ? -16000 + i * 91 % 32000 : 0) + Bytes({234});
-        for (int j = 0; j < length; ++j)
-            s.push_back(static_cast<char>('A' + (i + j) % 26));
-        s += Bytes({255});
-    }
-    return s;
-}
-
-const std::string kFullFrameRectangle = Bytes({4, 40, 0, 40}) + Word(-32767) + Word(-32766) +
-                                        Word(32767) + Word(-32766) + Word(32767) + Word(32766) +
-                                        Word(-32767) + Word(32767);
 const std::string kFullFrameImage =
     Bytes({220, 0}) + Word(-32767) + Word(32767) + Word(32767) + Word(-32767);
 const std::string kTinyImage = Bytes({219, 0, 1, 40, 1, 15, 0, 0, 1, 15, 1, 40, 0, 0, 0, 255});
@@ -83,24 +48,34 @@ bool Discard(void*, const unsigned char*, size_t) {
     return true;
 }
 
-void Preview(benchmark::State& state, const std::string& body, int size) {
-    const std::string file = Drawing(body);
+void PreviewFile(benchmark::State& state, const std::string& file, int size,
+                 scodl::inspect::Format format) {
     const scodl::inspect::Bytes bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     scodl::inspect::RenderOptions options;
     options.size = size;
     uint64_t simplified = 0;
+    double seconds = 0;
     for (auto _ : state) {
         scodl::inspect::RenderResult result;
         std::string error;
-        if (!scodl::inspect::RenderToStream(bytes, options, scodl::inspect::Format::Png, &Discard,
-                                            nullptr, result, error))
+        const auto start = std::chrono::steady_clock::now();
+        if (!scodl::inspect::RenderToStream(bytes, options, format, &Discard, nullptr, result,
+                                            error))
             state.SkipWithError(error.c_str());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const scodl::inspect::Simplified& s = result.simplified;
         simplified = s.fillsAsOutlines + s.outlinesAsHairlines + s.polygonsAsBoxes +
                      s.textsAsBoxes + s.imagesAsRectangles + s.notDrawn;
     }
+    const double promised = static_cast<double>(scodl::inspect::DefaultWorkLimit(size)) * 1e-9;
     state.counters["simplified"] = static_cast<double>(simplified);
     state.counters["bytes"] = static_cast<double>(file.size());
+    state.counters["promised"] = promised;
+    state.counters["ratio"] = seconds / promised;
+}
+
+void Preview(benchmark::State& state, const std::string& body, int size) {
+    PreviewFile(state, Drawing(body), size, scodl::inspect::Format::Png);
 }
 
 #define PREVIEW(name, body, size)                                                                  \
@@ -111,13 +86,30 @@ PREVIEW(FilledPolygon1M_1024, RandomPolygon(1000000, true), 1024);
 PREVIEW(WideRoundStroke100k_1024, Bytes({216, 3}) + Word(8000) + RandomPolygon(100000, false),
         1024);
 PREVIEW(FullFrameImages10k_8192, kFullFrameImage + Repeated(kTinyImage, 10000), 8192);
-PREVIEW(FullFrameRectangles10k_8192, Repeated(kFullFrameRectangle, 10000), 8192);
-PREVIEW(LongTexts20_4096, Texts(20, 4096), 4096);
-PREVIEW(LongTexts20_8192, Texts(20, 4096), 8192);
-PREVIEW(LongTexts60_8192, Texts(60, 4096), 8192);
-PREVIEW(TinyGlyphs3000_8192, Texts(3000, 1), 8192);
+PREVIEW(FullFrameRectangles10k_8192, scodl::hostile::FullFrameRectangles(10000), 8192);
+PREVIEW(LongTexts20_4096, scodl::hostile::Texts(20, 4096, 0, false), 4096);
+PREVIEW(LongTexts20_8192, scodl::hostile::Texts(20, 4096, 0, false), 8192);
+PREVIEW(LongTexts60_8192, scodl::hostile::Texts(60, 4096, 0, false), 8192);
+PREVIEW(TinyGlyphs3000_8192, scodl::hostile::Texts(3000, 1, 17, false), 8192);
 PREVIEW(FilledPolygon100k_8192, RandomPolygon(100000, true), 8192);
 PREVIEW(WideRoundStroke100k_8192, Bytes({216, 3}) + Word(8000) + RandomPolygon(100000, false),
         8192);
 
+// The hostile cases, in each format.
+const bool kHostile = [] {
+    for (const scodl::hostile::Case& c : scodl::hostile::Cases())
+        for (const auto& [suffix, format] : {std::pair{"_png", scodl::inspect::Format::Png},
+                                             std::pair{"_svg", scodl::inspect::Format::Svg},
+                                             std::pair{"_pdf", scodl::inspect::Format::Pdf}}) {
+            const std::string file = c.file;
+            const int size = c.size;
+            const auto f = format;
+            benchmark::RegisterBenchmark(
+                (std::string("Hostile/") + c.name + suffix).c_str(),
+                [file, size, f](benchmark::State& st) { PreviewFile(st, file, size, f); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
+    return true;
+}();
 } // namespace

@@ -32,6 +32,10 @@ void Budget::Add(const RecordCost& c) {
     }
 }
 
+void Budget::Reserve(uint64_t work) {
+    spare_.work = work >= spare_.work ? 0 : spare_.work - work;
+}
+
 bool Budget::Raise(int g, int from, int to) {
     // Less detail never costs more, so the differences are not negative.
     const Sum need{sums_[g][to].work - sums_[g][from].work,

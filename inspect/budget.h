@@ -40,6 +40,9 @@ class Budget {
     Budget(uint64_t work, uint64_t retained) : spare_{work, retained} {}
 
     void Add(const RecordCost& c);
+    // Work that is paid whatever is drawn (laying out texts, encoding the
+    // picture), taken from the budget before it is settled.
+    void Reserve(uint64_t work);
     void Settle();
     // The level to draw the next record at.
     Level Take(const RecordCost& c);

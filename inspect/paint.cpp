@@ -22,14 +22,28 @@ constexpr double kStrokeEdgeWork = 100; // one edge that the stroker makes
 constexpr double kHairRowWork = 45;     // an unantialiased hairline across one device row
 constexpr double kBoxRowWork = 15;      // a box's upright hairline across one device row
 constexpr double kHairSegmentWork = 60;
+// Along a row, an edge costs the cells it passes: a long, nearly level edge
+// across the width costs by its columns, not by its one or two rows.
+constexpr double kEdgeColumnWork = 3;
+constexpr double kHairColumnWork = 0.5;
+// A stroke one or two device pixels wide: the stroker's outline is narrow,
+// and each of its rows costs far less than a row of a large fill.
+constexpr double kThinStrokeRowWork = 80;
+constexpr double kThinStroke = 2; // device pixels
 constexpr double kAreaWork = 0.5; // a device pixel of a fill, composited
 // An upright and level polygon is filled as boxes on the device grid.
 constexpr double kBoxEdgeWork = 50;
-constexpr double kBoxAreaWork = 0.2;
+constexpr double kBoxAreaWork = 0.25;
 constexpr double kPixelWork = 4;         // an image pixel decoded into its surface
 constexpr double kScaledPixelWork = 0.8; // a device pixel of an enlarged image
 constexpr double kFilteredPixelWork = 4; // a device pixel of a reduced image
 constexpr double kGlyphPixelWork = 4;    // a device pixel of a cached glyph, made and shown
+// A glyph turned off the device's axes is composited through a transformed
+// mask, over the box its turned cell covers.
+constexpr double kTurnedGlyphPixelWork = 3;
+// Reading a text and laying out its glyphs, which the cost and the drawing
+// each do once: about 70 ns a glyph.
+constexpr double kLayoutGlyphWork = 70;
 constexpr double kOutlineRowWork = 2400; // a device row of a glyph drawn as its outline
 constexpr double kGlyphWork = 1000;
 // Memory that drawing holds: the edges of a fill or a stroke while it is
@@ -226,6 +240,8 @@ cairo_matrix_t TextMatrix(const RenderState& st) {
 struct Painter::Outline {
     double rows = 0;    // device rows its edges cross in the picture, and one more each
     double upright = 0; // of those, the rows of its upright edges
+    double columns = 0; // device columns its edges run along in the picture
+    double length = 0;  // device pixels of its edges, in the picture or not
     double segments = 0;
     double slanted = 0;                            // segments neither upright nor level
     double minX = 0, minY = 0, maxX = 0, maxY = 0; // SCODL units
@@ -253,6 +269,10 @@ Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
         const double hi = std::min(height, std::max(y0, y1) + pad);
         const double rows = std::max(0.0, hi - lo) + 1;
         o.rows += rows;
+        const double x0 = view_.X(a.x);
+        const double x1 = view_.X(b.x);
+        o.columns += Overlap(std::min(x0, x1) - pad, std::max(x0, x1) + pad, view_.width);
+        o.length += std::hypot(x1 - x0, y1 - y0);
         if (a.x == b.x) o.upright += rows;
         if (a.x != b.x && (a.y | 1) != (b.y | 1)) o.slanted += 1;
         o.segments += 1;
@@ -302,7 +322,8 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
     }
     // Reduced: an unantialiased hairline, a batch of segments at a time.
     c.at[1] = Spend(kRecordWork * (1 + std::floor(thin.segments / kHairlineBatch)) +
-                        kHairRowWork * thin.rows + kHairSegmentWork * thin.segments,
+                        kHairRowWork * thin.rows + kHairColumnWork * thin.columns +
+                        kHairSegmentWork * thin.segments,
                     0);
     double work = kRecordWork;
     double memory = 0;
@@ -313,7 +334,7 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
         else
             work += (kEdgeRowWork * (thin.rows - thin.upright) + kUprightRowWork * thin.upright) *
                         crowding +
-                    kAreaWork * thin.area;
+                    kEdgeColumnWork * thin.columns + kAreaWork * thin.area;
         memory = kEdgeBytes * thin.segments;
     }
     const double width = st.lineWidth * view_.scale;
@@ -329,11 +350,18 @@ RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) c
                                : 2.0;
         const double edges = wide.segments * (4 + fan);
         const double crowding = 1 + rows / wide.spanRows / kCrowding;
-        work += kEdgeRowWork * rows * crowding + kStrokeEdgeWork * edges + kAreaWork * wide.area;
+        // The pixels a stroke paints lie along its edges, and no more than its box.
+        const double painted = std::min(wide.area, wide.length * w);
+        const double rowWork = w <= kThinStroke ? kThinStrokeRowWork : kEdgeRowWork;
+        work += rowWork * rows * crowding + kEdgeColumnWork * 2 * wide.columns +
+                kStrokeEdgeWork * edges + kAreaWork * painted;
         memory = std::max(memory, kEdgeBytes * edges);
     }
     c.at[0] = Spend(work, 0);
     if (memory > static_cast<double>(recordMemory_)) c.least = Level::Reduced;
+    // An outline no wider than a device pixel is a hairline already: less
+    // detail would draw it no plainer.
+    if (!p.filled && width <= onePixel) c.at[1] = c.at[0];
     return Ordered(c);
 }
 
@@ -379,6 +407,10 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
     cairo_matrix_multiply(&device, &text, &view);
     layout_.emX = kEm * std::hypot(device.xx, device.yx);
     layout_.emY = kEm * std::hypot(device.xy, device.yy);
+    layout_.boxX = kEm * (std::fabs(device.xx) + std::fabs(device.xy));
+    layout_.boxY = kEm * (std::fabs(device.yx) + std::fabs(device.yy));
+    layout_.turned = std::min(std::fabs(device.xx), std::fabs(device.yx)) >
+                     1e-6 * std::max(std::fabs(device.xx), std::fabs(device.yx));
     // Only the glyphs whose box reaches into the picture are drawn.
     visible_.clear();
     for (size_t i = 0; i < laid_.size(); ++i) {
@@ -401,8 +433,44 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
     return layout_;
 }
 
+// A text not laid out: its box from its bytes, at an average advance.
+Painter::TextLayout Painter::Estimate(const Record& r, const RenderState& st) const {
+    const auto& ts = std::get<TextStringRecord>(r.body);
+    TextLayout t;
+    const double n = static_cast<double>(std::min<size_t>(ts.text.size(), MaxTextBytes));
+    t.extent = TextBox{0, -0.8 * kEm, 0.6 * kEm * n, 0.2 * kEm};
+    cairo_matrix_t device;
+    const cairo_matrix_t text = TextMatrix(st);
+    const cairo_matrix_t view = view_.Matrix();
+    cairo_matrix_multiply(&device, &text, &view);
+    t.emX = kEm * std::hypot(device.xx, device.yx);
+    t.emY = kEm * std::hypot(device.xy, device.yy);
+    return t;
+}
+
 RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
-    if (!TextDrawable(st, std::get<TextStringRecord>(r.body))) return {};
+    const auto& ts = std::get<TextStringRecord>(r.body);
+    if (!TextDrawable(st, ts)) return {};
+    // Laying out costs the same in both walks; once the texts have taken
+    // their share, the rest are drawn as boxes of an estimated extent.
+    const size_t index = textIndex_++;
+    if (index == laidOut_.size()) {
+        const uint64_t work =
+            Units(2 * kLayoutGlyphWork *
+                  static_cast<double>(std::min<size_t>(ts.text.size(), MaxTextBytes)));
+        const bool lay = layoutWork_ + work <= layoutLimit_;
+        if (lay) layoutWork_ += work;
+        laidOut_.push_back(lay);
+    }
+    lastLaidOut_ = laidOut_[index];
+    if (!lastLaidOut_) {
+        const TextLayout t = Estimate(r, st);
+        RecordCost c = BoxCost(std::hypot(t.extent.x1 - t.extent.x0, t.extent.y1 - t.extent.y0) *
+                               std::max(t.emX, t.emY) / kEm);
+        c.at[0] = c.at[1] = c.at[2];
+        c.least = Level::Box;
+        return c;
+    }
     const TextLayout& t = Lay(r, st);
     // The box of the whole text: a rectangle turned with the text.
     const double across = std::hypot(t.extent.x1 - t.extent.x0, t.extent.y1 - t.extent.y0) *
@@ -410,11 +478,13 @@ RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
     RecordCost c = BoxCost(across);
     c.at[1] = c.at[2];
     const double glyphs = static_cast<double>(visible_.size());
-    const double rows = std::min<double>(t.emY, view_.height);
-    const double area = std::min<double>(t.emX, view_.width) * rows;
+    // A glyph costs the box its em square covers on the device, turned or not.
+    const double rows = std::min<double>(t.boxY, view_.height);
+    const double area = std::min<double>(t.boxX, view_.width) * rows;
     const bool outlines = std::max(t.emX, t.emY) > kLargestCachedGlyph;
-    const double each = outlines ? kOutlineRowWork * rows + kAreaWork * area + kGlyphWork
-                                 : kGlyphPixelWork * area + kGlyphWork;
+    const double each =
+        outlines ? kOutlineRowWork * rows + kAreaWork * area + kGlyphWork
+                 : (t.turned ? kTurnedGlyphPixelWork : kGlyphPixelWork) * area + kGlyphWork;
     c.at[0] = vector_ ? Spend(kVectorRecordWork + kGlyphWork * glyphs,
                               kRetainedRecordBytes + kRetainedGlyphBytes * glyphs)
                       : Spend(kRecordWork + glyphs * each, 0);
@@ -600,7 +670,7 @@ void Painter::Text(const Record& r, const RenderState& st) {
 }
 
 void Painter::TextBoxOutline(const Record& r, const RenderState& st) {
-    const TextLayout& t = Lay(r, st);
+    const TextLayout t = lastLaidOut_ ? Lay(r, st) : Estimate(r, st);
     const cairo_matrix_t frame = TextMatrix(st);
     cairo_new_path(cr_);
     cairo_save(cr_);

@@ -52,12 +52,24 @@ class Painter {
     RecordCost Cost(const Record& r, const RenderState& st);
     void Draw(const Record& r, const RenderState& st, Level level);
 
+    // Each walk over the records begins here: the texts are laid out, or
+    // not, alike in both.
+    void BeginWalk() { textIndex_ = 0; }
+    // Laying out texts may take this much work in all; texts beyond it are
+    // drawn as boxes of an estimated extent.
+    void SetLayoutLimit(uint64_t work) { layoutLimit_ = work; }
+    // The work that laying out the texts takes in both walks.
+    uint64_t LayoutWork() const { return layoutWork_; }
+
   private:
     struct Outline;
     struct TextLayout {
-        TextBox extent; // of the whole text, kEm units
-        double emX = 0; // device pixels of an em along the baseline
-        double emY = 0; // and across it
+        TextBox extent;  // of the whole text, kEm units
+        double emX = 0;  // device pixels of an em along the baseline
+        double emY = 0;  // and across it
+        double boxX = 0; // device pixels across and down of an em square's box, turned
+        double boxY = 0;
+        bool turned = false; // the baseline lies off the device's axes
     };
 
     Outline Measure(const PolygonRecord& p, double pad) const;
@@ -68,6 +80,7 @@ class Painter {
     RecordCost TextCost(const Record& r, const RenderState& st);
     uint64_t ImageCap() const;
     const TextLayout& Lay(const Record& r, const RenderState& st);
+    TextLayout Estimate(const Record& r, const RenderState& st) const;
 
     void Polygon(const PolygonRecord& p, const RenderState& st);
     void HairlineOutline(const PolygonRecord& p, Rgb colour);
@@ -90,6 +103,12 @@ class Painter {
     std::vector<TextBox> boxes_;
     std::vector<cairo_glyph_t> visible_;
     TextLayout layout_;
+    // Which texts are laid out, in file order, decided in the first walk.
+    std::vector<bool> laidOut_;
+    size_t textIndex_ = 0;
+    bool lastLaidOut_ = true;
+    uint64_t layoutLimit_ = UINT64_MAX;
+    uint64_t layoutWork_ = 0;
 };
 
 } // namespace scodl::inspect

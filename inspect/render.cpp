@@ -203,18 +203,32 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
     cairo_transform(cr.get(), &m);
     GlyphSource glyphs;
     Painter painter(cr.get(), view, glyphs, spare, vector);
-    Budget budget(WorkLimit(options), vector ? spare : std::numeric_limits<uint64_t>::max());
+    const uint64_t work = WorkLimit(options);
+    // What is paid whatever is drawn: the picture's encoding, and laying
+    // out the texts, which may take a quarter of the budget.
+    const uint64_t encoding = vector ? 0 : EncodingWork(view.width, view.height);
+    painter.SetLayoutLimit(work > encoding ? (work - encoding) / 4 : 0);
+    Budget budget(work, vector ? spare : std::numeric_limits<uint64_t>::max());
+    painter.BeginWalk();
     Walk(bytes, options, source, result.stopped, [&](const Record& r, const RenderState& st) {
         if (Draws(r)) budget.Add(painter.Cost(r, st));
     });
     if (result.stopped) return true;
+    budget.Reserve(encoding + painter.LayoutWork());
     budget.Settle();
+    painter.BeginWalk();
+    result.work = std::min(work, encoding + painter.LayoutWork());
     result.problem =
         Walk(bytes, options, source, result.stopped, [&](const Record& r, const RenderState& st) {
             if (!Draws(r)) return;
             const RecordCost cost = painter.Cost(r, st);
-            const Level level = Drawn(cost, budget.Take(cost));
+            Level level = Drawn(cost, budget.Take(cost));
             if (cost.at[0].work == 0) return; // draws nothing in this picture
+            // The plan never passes the limit; should it, the rest gives way.
+            while (level != Level::Skip &&
+                   result.work + cost.at[static_cast<int>(level)].work > work)
+                level = static_cast<Level>(static_cast<int>(level) + 1);
+            result.work += cost.at[static_cast<int>(level)].work;
             Count(r, level, result.simplified);
             painter.Draw(r, st, level);
         });
@@ -254,6 +268,12 @@ int HexDigit(char c) {
 }
 
 } // namespace
+
+uint64_t EncodingWork(int width, int height) {
+    // About 35 ns a pixel, however plain the picture.
+    constexpr uint64_t kEncodePixelWork = 35;
+    return kEncodePixelWork * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+}
 
 uint64_t DefaultWorkLimit(int size) {
     const uint64_t pixels = static_cast<uint64_t>(size) * static_cast<uint64_t>(size);

@@ -33,6 +33,10 @@ constexpr uint64_t MaxImagePixels = uint64_t{1} << 24;
 // Bytes of one text string that are drawn.
 constexpr size_t MaxTextBytes = 4096;
 
+// The work of encoding a PNG of that many pixels, which a raster preview
+// takes from its budget first.
+uint64_t EncodingWork(int width, int height);
+
 // The work (in units of about a nanosecond of drawing) and the memory that
 // a preview of this size may take unless told otherwise: about 2 s and
 // 256 MiB at 1024 pixels, 10 s and 1 GiB at 8192.
@@ -72,6 +76,9 @@ struct RenderResult {
     Problem problem; // the first fault: the records before it are drawn
     Simplified simplified;
     bool stopped = false; // RenderOptions::stopped ended the render
+    // The work units the picture was planned to take, the encoding and the
+    // laying out of texts included: never more than the work limit.
+    uint64_t work = 0;
 };
 
 struct SurfaceDeleter {

@@ -2,6 +2,7 @@
 // costs; and the hostile shapes made small, each simplified in its own way.
 #include <gtest/gtest.h>
 
+#include "bench/hostile_drawings.h"
 #include "inspect/budget.h"
 #include "inspect/render.h"
 #include "inspect_files.h"
@@ -87,11 +88,13 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
         uint64_t work;
         inspect::Simplified expected;
     };
+    // The budgets below are over and above the picture's encoding.
+    const uint64_t e = inspect::EncodingWork(256, 256);
     const Case cases[] = {
-        {"filled polygon", RandomPolygon(3000, true), 20'000'000, {.fillsAsOutlines = 1}},
-        {"filled polygon, less", RandomPolygon(3000, true), 200'000, {.polygonsAsBoxes = 1}},
-        {"wide round line", wide, 20'000'000, {.outlinesAsHairlines = 1}},
-        {"texts", texts, 200'000, {.textsAsBoxes = 10}},
+        {"filled polygon", RandomPolygon(3000, true), e + 20'000'000, {.fillsAsOutlines = 1}},
+        {"filled polygon, less", RandomPolygon(3000, true), e + 200'000, {.polygonsAsBoxes = 1}},
+        {"wide round line", wide, e + 20'000'000, {.outlinesAsHairlines = 1}},
+        {"texts", texts, e + 200'000, {.textsAsBoxes = 10}},
         {"nothing at all", texts, 1, {.notDrawn = 11}},
     };
     for (const Case& c : cases) {
@@ -123,7 +126,7 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
         SCOPED_TRACE(c.name);
         RenderOptions o;
         o.size = 256;
-        o.workLimit = 2'000'000;
+        o.workLimit = inspect::EncodingWork(256, 256) + 2'000'000;
         inspect::RenderResult result;
         std::string error;
         ASSERT_TRUE(inspect::RenderToImage(View(FileWithRecords(c.body)), o, result, error))
@@ -169,6 +172,70 @@ TEST(BudgetedRender, DefaultLimitsGrowWithTheSize) {
     EXPECT_LE(inspect::DefaultMemoryLimit(8192), uint64_t{1} << 30);
     EXPECT_LT(inspect::DefaultWorkLimit(1024), inspect::DefaultWorkLimit(8192));
     EXPECT_EQ(inspect::DefaultWorkLimit(16), inspect::DefaultWorkLimit(256) - 100 * (65536 - 256));
+}
+
+} // namespace
+} // namespace scodl::test
+
+namespace scodl::test {
+namespace {
+
+inspect::Bytes ViewOf(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The hostile shapes, smaller, in every format: the work that each preview
+// is planned to take, its encoding and text layout included, stays within
+// the limit; and a drawing whose full detail fits is drawn whole. (Whether
+// the units hold their promise in time is the benchmark's to show.)
+TEST(BudgetedRender, HostileShapesStayWithinTheirWork) {
+    using namespace scodl::hostile;
+    const struct {
+        const char* name;
+        std::string file;
+        int size;
+        uint64_t work; // 0: the default limit
+    } cases[] = {
+        {"long texts at 45 degrees", Drawing(Texts(200, 1000, 45, false, 1500)), 2048, 0},
+        {"long texts near the edge", Drawing(Texts(100, 4096, 45, true, 1500)), 2048, 300'000'000},
+        {"many texts, little budget", Drawing(Texts(2000, 400, 30, false, 1500)), 256, 50'000'000},
+        {"zigzags across the width", Drawing(Zigzags(10, 4000)), 2048, 400'000'000},
+        {"full-frame rectangles", Drawing(FullFrameRectangles(300)), 2048, 200'000'000},
+    };
+    for (const auto& c : cases) {
+        for (const inspect::Format format :
+             {inspect::Format::Png, inspect::Format::Svg, inspect::Format::Pdf}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(format)));
+            RenderOptions o;
+            o.size = c.size;
+            o.workLimit = c.work;
+            inspect::RenderResult result;
+            std::string error;
+            ASSERT_TRUE(inspect::RenderToStream(
+                ViewOf(c.file), o, format, [](void*, const unsigned char*, size_t) { return true; },
+                nullptr, result, error))
+                << error;
+            const uint64_t limit = c.work != 0 ? c.work : inspect::DefaultWorkLimit(c.size);
+            EXPECT_LE(result.work, limit);
+            EXPECT_GT(result.work, 0u);
+        }
+    }
+}
+
+TEST(BudgetedRender, HairlinesThatFitAreDrawnWhole) {
+    const std::string file = scodl::hostile::Drawing(scodl::hostile::HairlineTriangles(3000));
+    RenderOptions o;
+    o.size = 1024;
+    inspect::RenderResult result;
+    std::string error;
+    ASSERT_TRUE(inspect::RenderToImage(ViewOf(file), o, result, error)) << error;
+    EXPECT_FALSE(result.simplified.Any()) << inspect::Describe(result.simplified);
+    // Under less budget they keep their lines and give way as boxes: a
+    // hairline drawn as a hairline is no simplification.
+    o.workLimit = 100'000'000;
+    ASSERT_TRUE(inspect::RenderToImage(ViewOf(file), o, result, error)) << error;
+    EXPECT_EQ(result.simplified.outlinesAsHairlines, 0u);
+    EXPECT_GT(result.simplified.polygonsAsBoxes, 0u);
 }
 
 } // namespace
