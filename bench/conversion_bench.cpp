@@ -70,7 +70,7 @@ void BM_LexPaths(benchmark::State& state) {
         in.Open(ReadAgain(source));
         int16_t v;
         long tokens = 0;
-        for (int16_t code; (code = scodl::NextCommand(in)) != scodl::EndOfInput;)
+        while (scodl::NextCommand(in) != scodl::Token::EndOfInput)
             while (scodl::ReadInt(in, &v))
                 ++tokens;
         benchmark::DoNotOptimize(tokens);

@@ -88,14 +88,15 @@ void BM_ReadPathCommands(benchmark::State& state) {
         int16_t v[6];
         long commands = 0;
         for (;;) {
-            if (scodl::ReadPathCommand(in, v) != scodl::kNotInPlace) {
+            scodl::Token path;
+            if (scodl::ReadPathCommand(in, v, &path)) {
                 ++commands;
                 continue;
             }
             // The last bytes of each buffer go the long way.
-            const int16_t code = scodl::NextCommand(in);
-            if (code == scodl::EndOfInput) break;
-            commands += scodl::ReadInts(in, v, code == scodl::CmdCurve ? 6 : 2) > 0;
+            const scodl::Token code = scodl::NextCommand(in);
+            if (code == scodl::Token::EndOfInput) break;
+            commands += scodl::ReadInts(in, v, scodl::PathArguments(code)) > 0;
         }
         benchmark::DoNotOptimize(commands);
         in.Close();

@@ -40,7 +40,7 @@ SCODL_EXPORT uint16_t SCODL_API FILTERINFORMATION(uint16_t code, void* buffer) {
     return scodl::FilterInformation(TheLoad(), code, buffer);
 }
 
-SCODL_EXPORT uint16_t SCODL_API FILTERINITIALIZE(HostCallback callback) {
+SCODL_EXPORT uint16_t SCODL_API FILTERINITIALIZE(ScodlHostCallback callback) {
     scodl::HostLink host;
     host.callback = callback;
     return scodl::FilterInitialize(TheLoad(), host);

@@ -14,7 +14,7 @@ namespace scodl {
 
 // The stored host callback: the C form, or one with its host's context.
 struct HostLink {
-    HostCallback callback = nullptr;
+    ScodlHostCallback callback = nullptr;
     HostProc proc = nullptr;
     void* ctx = nullptr;
 

@@ -12,7 +12,7 @@ uint16_t Library::Information(uint16_t code, void* buffer) {
     return FilterInformation(*load_, code, buffer);
 }
 
-uint16_t Library::Initialize(HostCallback callback) {
+uint16_t Library::Initialize(ScodlHostCallback callback) {
     HostLink host;
     host.callback = callback;
     return FilterInitialize(*load_, host);

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t values[6];
     for (int step = 0; step < 100000; ++step) {
         // Now and then a path command read whole, as the conversion loop does.
-        if ((program + step) % 3 == 0 && scodl::ReadPathCommand(in, values) != scodl::kNotInPlace)
-            continue;
-        int16_t code = scodl::NextCommand(in);
-        if (code == scodl::EndOfInput) break;
+        scodl::Token path;
+        if ((program + step) % 3 == 0 && scodl::ReadPathCommand(in, values, &path)) continue;
+        if (scodl::NextCommand(in) == scodl::Token::EndOfInput) break;
         switch ((program + step) % 5) {
         case 0:
             while (scodl::ReadInt(in, &v)) {}

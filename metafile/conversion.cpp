@@ -16,9 +16,9 @@ bool ReadAllInts(MetafileReader& r, int16_t* v, int n) {
 }
 
 // A command dropped for an argument that is not there: the loop goes on.
-uint16_t Dropped(MetafileReader& r) {
+Status Dropped(MetafileReader& r) {
     r.log.Note(LossKind::MissingArgument, r.in);
-    return 1;
+    return kCarryOn;
 }
 
 void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
@@ -44,8 +44,8 @@ bool ReadColour(MetafileReader& r, int16_t cmyk[4]) {
 }
 
 // "@mbF": sixteen numbers and a pattern of 1-bit rows padded to 32 bits.
-// Returns 0 only when the writer fails; a dropped command is 1.
-uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
+// Returns 0 only when the writer fails; a dropped command carries on.
+Status BitmapFill(MetafileReader& r, ScodlWriter& w) {
     int16_t v[16];
     if (!ReadAllInts(r, v, 16)) return Dropped(r);
     const int32_t width = v[14];
@@ -53,7 +53,7 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
     const int32_t size = (width + 31) / 32 * height * 4;
     if (size < 0 || size >= PatternLimit) {
         r.log.Note(LossKind::PatternTooLarge, r.in);
-        return 1;
+        return kCarryOn;
     }
     MemoryBlocks& memory = w.memory();
     ReleasePattern(r, memory);
@@ -73,7 +73,7 @@ uint16_t BitmapFill(MetafileReader& r, ScodlWriter& w) {
     return ok;
 }
 
-uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
+Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     int16_t v[7];
     if (!ReadAllInts(r, v, 7)) return Dropped(r);
     // Entries that a short palette does not supply are black.
@@ -85,10 +85,12 @@ uint16_t Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
 
-// Runs a command other than those of RunCommand below; 0 only when its
-// writer operation failed. A missing argument drops the command.
-__attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWriter& w,
-                                                   int16_t command) {
+// Every token but the end of the input and the path commands, which
+// RunCommand reads: 0 only when a writer operation failed. A missing
+// argument drops the command; an unknown word is a loss, braces are
+// counted, a later header is passed over.
+__attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter& w, Token command) {
+    using enum Token;
     InputStream& in = r.in;
     int16_t v[8];
     switch (command) {
@@ -96,7 +98,7 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
     case CmdMp:
     case CmdLineJoin:
         // Read and dropped: no output.
-        return ReadAllInts(r, v, 1) ? 1 : Dropped(r);
+        return ReadAllInts(r, v, 1) ? kCarryOn : Dropped(r);
     case CmdNoFill:
         return NoFill(w);
     case CmdFill:
@@ -112,18 +114,18 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
         if (!ReadAllInts(r, &count, 1)) return Dropped(r);
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
-        return ReadAllInts(r, dashes, n) ? 1 : Dropped(r);
+        return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
     }
     case CmdMl:
     case CmdU:
     case CmdUAlt:
-        return 1;
+        return kCarryOn;
     case CmdLineCap:
         return ReadAllInts(r, v, 1) ? SetLineEnd(w, v[0]) : Dropped(r);
     case CmdLineWidth:
         return ReadAllInts(r, v, 1) ? SetLineWidth(w, v[0]) : Dropped(r);
     case CmdClip:
-        return ReadAllInts(r, v, 4) ? 1 : Dropped(r);
+        return ReadAllInts(r, v, 4) ? kCarryOn : Dropped(r);
     case CmdRect:
         return ReadAllInts(r, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : Dropped(r);
     case CmdEllipse:
@@ -151,66 +153,56 @@ __attribute__((noinline)) uint16_t RunOtherCommand(MetafileReader& r, ScodlWrite
     }
     case CmdChar:
         return ReadAllInts(r, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : Dropped(r);
-    default:
-        return 1; // a later header, an unknown word, a brace
+    case UnknownCommand:
+        r.log.command = -1;
+        r.log.Note(LossKind::UnknownWord, r.in);
+        return kCarryOn;
+    case OpenBrace:
+        ++r.openBraces;
+        return kCarryOn;
+    case CloseBrace:
+        ++r.closeBraces;
+        return kCarryOn;
+    case CmdHeader:  // a later header: its numbers are skipped as any text
+    case EndOfInput: // ends the loop before it gets here
+        return kCarryOn;
+    case CmdLine: // the path commands: RunCommand reads them
+    case CmdLineAlt:
+    case CmdCurve:
+    case CmdCurveAlt:
+    case CmdMove:
+    case CmdPaint:
+        return kCarryOn;
     }
+    return kCarryOn; // not reached: every token has its case
 }
 
 // Runs a path command whose arguments are read.
-uint16_t RunPathCommand(ScodlWriter& w, int16_t command, const int16_t* v) {
-    switch (command) {
-    case CmdLine:
-    case CmdLineAlt:
+Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
+    if (command == Token::CmdLine || command == Token::CmdLineAlt)
         return LineToInPlace(w, w.path, v[0], v[1]);
-    case CmdCurve:
-    case CmdCurveAlt:
+    if (command == Token::CmdCurve || command == Token::CmdCurveAlt)
         return CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
-    case CmdMove:
-        return MoveTo(w, v[0], v[1]);
-    default:
-        return PaintPath(w);
-    }
+    if (command == Token::CmdMove) return MoveTo(w, v[0], v[1]);
+    return PaintPath(w);
 }
 
-// Runs one command; 0 only when its writer operation failed. The commands
+// Runs one token; 0 only when its writer operation failed. The commands
 // of paths, most of any drawing, go here with a small frame.
-uint16_t RunCommand(MetafileReader& r, ScodlWriter& w, int16_t command) {
+Status RunCommand(MetafileReader& r, ScodlWriter& w, Token command) {
+    r.log.command = Number(command);
+    const int arguments = PathArguments(command);
+    if (arguments == 0 && command != Token::CmdPaint) return RunOtherCommand(r, w, command);
     int16_t v[6];
-    r.log.command = command;
-    switch (command) {
-    case CmdLine:
-    case CmdLineAlt:
-    case CmdMove:
-        return ReadAllInts(r, v, 2) ? RunPathCommand(w, command, v) : Dropped(r);
-    case CmdCurve:
-    case CmdCurveAlt:
-        return ReadAllInts(r, v, 6) ? RunPathCommand(w, command, v) : Dropped(r);
-    case CmdPaint:
-        return PaintPath(w);
-    default:
-        return RunOtherCommand(r, w, command);
-    }
-}
-
-// Codes that run no command: an unknown word is a loss, braces are
-// counted, a later header is passed over.
-__attribute__((noinline)) void NoteOtherCode(MetafileReader& r, int16_t code) {
-    if (code == UnknownCommand) {
-        r.log.command = -1;
-        r.log.Note(LossKind::UnknownWord, r.in);
-    } else if (code == OpenBrace) {
-        ++r.openBraces;
-    } else if (code == CloseBrace) {
-        ++r.closeBraces;
-    }
+    return ReadAllInts(r, v, arguments) ? RunPathCommand(w, command, v) : Dropped(r);
 }
 
 // Coordinates clamped in the polygon records the last command wrote: one
 // loss where they were met, with their count.
-__attribute__((noinline)) void NoteClamps(MetafileReader& r, const ScodlWriter& w,
-                                          int16_t command) {
+__attribute__((noinline)) void NoteClamps(MetafileReader& r, const ScodlWriter& w, Token command) {
     const uint64_t clamped = w.report.losses.clampedCoordinates;
-    r.log.lost->Note(LossKind::ClampedCoordinate, command, r.in.Tell(), clamped - r.clampsNoted);
+    r.log.lost->Note(LossKind::ClampedCoordinate, Number(command), r.in.Tell(),
+                     clamped - r.clampsNoted);
     r.clampsNoted = clamped;
 }
 
@@ -245,16 +237,16 @@ uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
 }
 
 Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
-    int16_t code;
+    Token code;
     r.openBraces = 0;
-    while ((code = NextCommand(r.in)) == OpenBrace)
+    while ((code = NextCommand(r.in)) == Token::OpenBrace)
         ++r.openBraces;
-    if (code != CmdHeader) {
+    if (code != Token::CmdHeader) {
         w.report.Fail(Outcome::NoHeader);
         return 0;
     }
     int16_t v[5];
-    r.log.command = CmdHeader;
+    r.log.command = Number(Token::CmdHeader);
     if (!ReadAllInts(r, v, 5)) {
         w.report.Fail(Outcome::HeaderIncomplete);
         return 0;
@@ -282,27 +274,22 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
     for (;;) {
         // Most commands are those of paths, read whole in the short way.
         int16_t v[6];
-        const int16_t path = ReadPathCommand(r.in, v);
-        if (path != kNotInPlace) {
+        Token path;
+        if (ReadPathCommand(r.in, v, &path)) {
             if (!RunPathCommand(w, path, v)) return 0;
             // Only a painted path writes a polygon in the short way.
-            if (path == CmdPaint && w.report.losses.clampedCoordinates != r.clampsNoted)
+            if (path == Token::CmdPaint && w.report.losses.clampedCoordinates != r.clampsNoted)
                 NoteClamps(r, w, path);
         } else {
-            int16_t code;
-            code = NextCommandInPlace(r.in);
-            if (code == EndOfInput) {
+            const Token code = NextCommandInPlace(r.in);
+            if (code == Token::EndOfInput) {
                 // Failures that the conversion went on after are losses now.
                 w.report.outcome = Outcome::Converted;
                 NoteTheEnd(r, w);
                 break;
             }
-            if (code >= 1 && code < CommandCount) {
-                if (!RunCommand(r, w, code)) return 0;
-                if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
-            } else {
-                NoteOtherCode(r, code);
-            }
+            if (!RunCommand(r, w, code)) return 0;
+            if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
         }
         // Steps that go on after a failed write (a rectangle) end it here.
         if (w.out.stream.Failed()) {

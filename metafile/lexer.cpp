@@ -31,10 +31,10 @@ bool IsNumberChar(int c) {
     return Number(c);
 }
 
-int16_t LookUpCommand(const char* word, int length) {
+Token LookUpCommand(const char* word, int length) {
     // Words are equal only when their packed bytes are: no word of the
     // table is longer than 8 bytes, so each is one integer.
-    if (length < 1 || length > kLongestWord) return UnknownCommand;
+    if (length < 1 || length > kLongestWord) return Token::UnknownCommand;
     return LookUpPacked(Pack(std::string_view(word, static_cast<size_t>(length))));
 }
 
@@ -57,7 +57,7 @@ int SkipWhitespace(InputStream& in) {
     return c;
 }
 
-int16_t ReadCommandWord(InputStream& in) {
+Token ReadCommandWord(InputStream& in) {
     char word[MaxCommandWord + 1];
     int n = 0;
     word[n++] = '@';
@@ -104,14 +104,14 @@ int SkipToken(InputStream& in, int c) {
     return c;
 }
 
-int16_t NextCommandByChar(InputStream& in) {
+Token NextCommandByChar(InputStream& in) {
     for (;;) {
         int c = SkipWhitespace(in);
-        if (c == EndOfInput) return EndOfInput;
+        if (c == EndOfInput) return Token::EndOfInput;
         if (c == '@') return ReadCommandWord(in);
-        if (c == '{') return OpenBrace;
-        if (c == '}') return CloseBrace;
-        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
+        if (c == '{') return Token::OpenBrace;
+        if (c == '}') return Token::CloseBrace;
+        if (SkipToken(in, c) == EndOfInput) return Token::EndOfInput;
     }
 }
 
@@ -239,7 +239,7 @@ inline Read IntAt(const Byte*& p, const Byte* end, int16_t* value, detail::Numbe
 
 // Everything but a word right at the stream's place: blanks, braces,
 // skipped tokens, the ends of the buffer and of the input.
-int16_t NextCommandAfterSkips(InputStream& in) {
+Token NextCommandAfterSkips(InputStream& in) {
     for (;;) {
         const Byte* p = SkipWhite(in.Next(), in.End());
         const Byte* end = in.End();
@@ -249,7 +249,7 @@ int16_t NextCommandAfterSkips(InputStream& in) {
         }
         const Byte c = *p;
         if (c == '@') {
-            int16_t code;
+            Token code;
             const Byte* q = p;
             if (WordAt(q, end, &code)) {
                 in.MoveTo(q);
@@ -259,13 +259,13 @@ int16_t NextCommandAfterSkips(InputStream& in) {
             return ReadCommandWord(in);
         }
         in.MoveTo(p + 1);
-        if (c == '{') return OpenBrace;
-        if (c == '}') return CloseBrace;
-        if (SkipToken(in, c) == EndOfInput) return EndOfInput;
+        if (c == '{') return Token::OpenBrace;
+        if (c == '}') return Token::CloseBrace;
+        if (SkipToken(in, c) == EndOfInput) return Token::EndOfInput;
     }
 }
 
-int16_t NextCommand(InputStream& in) {
+Token NextCommand(InputStream& in) {
     return NextCommandInPlace(in);
 }
 

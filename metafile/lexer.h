@@ -10,17 +10,11 @@
 
 namespace scodl {
 
-// Results of NextCommand besides the command numbers 0 to 31.
-constexpr int16_t UnknownCommand = 10000;
-constexpr int16_t OpenBrace = 123;
-constexpr int16_t CloseBrace = 41;
-// EndOfInput (-1) comes from the stream layer.
-
-constexpr int CommandCount = 32;
-constexpr int MaxCommandWord = 20; // the "@" included
-constexpr int MaxNumberText = 10;
-
-enum Command : int16_t {
+// What NextCommand reads: a command word (the command's number, its index
+// in the table of words), a word that begins with "@" and is none of them,
+// a brace, or the end of the input. A switch over a Token lists every one
+// and has no default, so that the compiler tells of one left out.
+enum class Token : int16_t {
     CmdHeader = 0, // "@TavixMF"
     CmdFO,
     CmdMp,
@@ -52,8 +46,43 @@ enum Command : int16_t {
     CmdBaselineText,
     CmdChar,
     CmdU,
-    CmdUAlt,
+    CmdUAlt, // the last command word
+    UnknownCommand = 10000,
+    OpenBrace = 123,
+    CloseBrace = 41, // 41, not the brace's character code 125
+    EndOfInput = -1,
 };
+
+// The command words are the tokens 0 to CmdUAlt.
+constexpr int CommandCount = static_cast<int>(Token::CmdUAlt) + 1;
+constexpr bool IsCommand(Token t) {
+    return static_cast<int16_t>(t) >= 0 && static_cast<int16_t>(t) < CommandCount;
+}
+constexpr Token CommandNumbered(int i) {
+    return static_cast<Token>(i);
+}
+constexpr int16_t Number(Token t) {
+    return static_cast<int16_t>(t);
+}
+
+// The numbers a path command reads: the one table of them, for the short
+// way of reading paths and for the loop.
+constexpr int PathArguments(Token t) {
+    switch (t) {
+    case Token::CmdLine:
+    case Token::CmdLineAlt:
+    case Token::CmdMove:
+        return 2;
+    case Token::CmdCurve:
+    case Token::CmdCurveAlt:
+        return 6;
+    default:
+        return 0; // "@p", and every other token
+    }
+}
+
+constexpr int MaxCommandWord = 20; // the "@" included
+constexpr int MaxNumberText = 10;
 
 // Where the readers note what they pass over or repair (numbers that are
 // not plain, strings cut): the conversion's losses, the command whose
@@ -75,7 +104,7 @@ const char* CommandWord(int index);
 bool IsWhitespace(int c);
 bool IsNumberChar(int c);
 
-int16_t NextCommand(InputStream& in);
+Token NextCommand(InputStream& in);
 [[nodiscard]] Status ReadInt(InputStream& in, int16_t* value, const LossLog& log = {});
 // ReadInt for each of count values in turn, up to the first that is not
 // there; returns how many were read.
@@ -83,7 +112,7 @@ int ReadInts(InputStream& in, int16_t* values, int count, const LossLog& log = {
 [[nodiscard]] Status ReadString(InputStream& in, char* buffer, int16_t size,
                                 const LossLog& log = {});
 
-// The command number of a word (1 to MaxCommandWord bytes), or UnknownCommand.
-int16_t LookUpCommand(const char* word, int length);
+// The command of a word (1 to MaxCommandWord bytes), or UnknownCommand.
+Token LookUpCommand(const char* word, int length);
 
 } // namespace scodl

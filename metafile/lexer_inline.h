@@ -49,12 +49,41 @@ static_assert([] {
     return true;
 }());
 
-// A packed word's slot in a table of 64: no two command words share one,
-// so one comparison tells whether a word is in the table.
-constexpr uint64_t kSlotFactor = 0xc0d26b026de8c6d3u;
+static_assert(sizeof(kCommandWords) / sizeof(kCommandWords[0]) == CommandCount,
+              "a word for every command of Token, in its order");
+
+// A packed word's slot in a table of 64: the top 6 bits of the word times a
+// multiplier under which no two command words share one, so one comparison
+// tells whether a word is in the table. The multiplier is searched for here,
+// when the table is compiled: a new command word needs nothing else.
 constexpr int kSlots = 64;
+constexpr int SlotUnder(uint64_t factor, uint64_t packed) {
+    return static_cast<int>((packed * factor) >> 58);
+}
+constexpr bool SlotsApart(uint64_t factor) {
+    bool taken[kSlots] = {};
+    for (const std::string_view w : kCommandWords) {
+        const int slot = SlotUnder(factor, Pack(w));
+        if (taken[slot]) return false;
+        taken[slot] = true;
+    }
+    return true;
+}
+constexpr uint64_t FindSlotFactor() {
+    // Odd multipliers from a fixed sequence, the first that keeps the
+    // words apart; 32 words in 64 slots take a few hundred tries at most.
+    uint64_t factor = 0xc0d26b026de8c6d3u;
+    for (int tries = 0; tries < 100000; ++tries) {
+        if (SlotsApart(factor)) return factor;
+        factor = factor * 6364136223846793005u + 1442695040888963407u;
+        factor |= 1;
+    }
+    return 0;
+}
+constexpr uint64_t kSlotFactor = FindSlotFactor();
+static_assert(kSlotFactor != 0, "no multiplier keeps the command words in slots of their own");
 constexpr int Slot(uint64_t packed) {
-    return static_cast<int>((packed * kSlotFactor) >> 58);
+    return SlotUnder(kSlotFactor, packed);
 }
 inline constexpr auto kSlotWords = [] {
     std::array<int8_t, kSlots> slots{};
@@ -71,14 +100,14 @@ static_assert([] {
     return filled == CommandCount;
 }());
 
-inline int16_t LookUpPacked(uint64_t packed) {
+inline Token LookUpPacked(uint64_t packed) {
     const int i = kSlotWords[Slot(packed)];
-    return i >= 0 && kPackedWords[i] == packed ? static_cast<int16_t>(i) : UnknownCommand;
+    return i >= 0 && kPackedWords[i] == packed ? CommandNumbered(i) : Token::UnknownCommand;
 }
 
 // The command word that starts with the "@" at p: returns its code and the
 // place after it, or false when the buffer may end inside it.
-inline bool WordAt(const unsigned char*& p, const unsigned char* end, int16_t* code) {
+inline bool WordAt(const unsigned char*& p, const unsigned char* end, Token* code) {
     // The first byte up to 32 is most often the blank that ends the word.
     const uint32_t low = words::LowMaskAt(p) & ~1u;
     const bool first = low != 0 && detail::kClasses.white[p[__builtin_ctz(low)]];
@@ -87,7 +116,7 @@ inline bool WordAt(const unsigned char*& p, const unsigned char* end, int16_t* c
         const int length = __builtin_ctz(blanks);
         if (length >= end - p) return false;
         *code = length <= kLongestWord ? LookUpPacked(words::Load8(p) & words::LowBytes(length))
-                                       : UnknownCommand;
+                                       : Token::UnknownCommand;
         p += length + 1;
         return true;
     }
@@ -95,7 +124,7 @@ inline bool WordAt(const unsigned char*& p, const unsigned char* end, int16_t* c
     // 21st byte goes with it.
     if (end - p < MaxCommandWord + 1) return false;
     const uint32_t more = words::WhiteMaskAt(p + 16) & 0xFu;
-    *code = UnknownCommand;
+    *code = Token::UnknownCommand;
     p += more != 0 ? 16 + __builtin_ctz(more) + 1 : MaxCommandWord + 1;
     return true;
 }
@@ -215,19 +244,15 @@ inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* valu
 // The path commands that are read whole in place: the word of two bytes,
 // the number of arguments.
 struct PathWord {
-    int8_t code;
-    int8_t arguments;
+    Token command = Token::UnknownCommand; // UnknownCommand: no path command
+    int8_t arguments = 0;
 };
 inline constexpr auto kPathWords = [] {
     std::array<PathWord, 256> t{};
-    for (PathWord& w : t)
-        w = PathWord{-1, 0};
-    t['l'] = {CmdLine, 2};
-    t['L'] = {CmdLineAlt, 2};
-    t['c'] = {CmdCurve, 6};
-    t['C'] = {CmdCurveAlt, 6};
-    t['m'] = {CmdMove, 2};
-    t['p'] = {CmdPaint, 0};
+    for (const Token c : {Token::CmdLine, Token::CmdLineAlt, Token::CmdCurve, Token::CmdCurveAlt,
+                          Token::CmdMove, Token::CmdPaint})
+        t[static_cast<unsigned char>(kCommandWords[Number(c)][1])] =
+            PathWord{c, static_cast<int8_t>(PathArguments(c))};
     return t;
 }();
 // The bytes a path command's reader looks at: its word, blank and the 64
@@ -238,13 +263,13 @@ constexpr ptrdiff_t kPathCommandSpan = 3 + 64;
 
 // Everything but a word right at the stream's place: blanks, braces,
 // skipped tokens, the ends of the buffer and of the input.
-int16_t NextCommandAfterSkips(InputStream& in);
+Token NextCommandAfterSkips(InputStream& in);
 
 // NextCommand, the same reads: a word right at the place here.
-inline int16_t NextCommandInPlace(InputStream& in) {
+inline Token NextCommandInPlace(InputStream& in) {
     // Most often the last argument's blank is gone and a word starts here.
     const unsigned char* p = in.Next();
-    int16_t code;
+    Token code;
     if (in.End() - p > MaxCommandWord && *p == '@' && detail::WordAt(p, in.End(), &code)) {
         in.MoveTo(p);
         return code;
@@ -276,27 +301,25 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
     return i == count ? count : i + ReadInts(in, values + i, count - i, log);
 }
 
-// Not a path command that could be read whole in place.
-constexpr int16_t kNotInPlace = -2;
-
 // A path command ("@l", "@L", "@c", "@C", "@m", "@p") that starts at the
 // stream's place, read with its numbers, each in the short form, in the
 // buffer's middle: the same reads as NextCommand and ReadInts. Anything
-// else is kNotInPlace, and nothing is read.
-inline int16_t ReadPathCommand(InputStream& in, int16_t* values) {
+// else gives false, and nothing is read.
+inline bool ReadPathCommand(InputStream& in, int16_t* values, Token* command) {
     const unsigned char* p = in.Next();
     if (in.End() - p < detail::kPathCommandSpan || p[0] != '@' || !detail::kClasses.white[p[2]])
-        return kNotInPlace;
+        return false;
     const detail::PathWord word = detail::kPathWords[p[1]];
-    if (word.code < 0) return kNotInPlace;
+    if (word.command == Token::UnknownCommand) return false;
     p += 3;
     if (word.arguments == 2)
         p = detail::ShortNumbersAt<2, 16>(p, values);
     else if (word.arguments == 6)
         p = detail::ShortNumbersAt<6, 64>(p, values);
-    if (p == nullptr) return kNotInPlace;
+    if (p == nullptr) return false;
     in.MoveTo(p);
-    return word.code;
+    *command = word.command;
+    return true;
 }
 
 } // namespace scodl

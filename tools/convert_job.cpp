@@ -145,7 +145,7 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
     LineSink sink(console, shown);
     Progress progress{&console, &shown, input->Size(), settings.meter};
     lib.SetMessageSink(&sink);
-    lib.Initialize(&Progress::Report, &progress);
+    (void)lib.Initialize(&Progress::Report, &progress); // always 1
     const uint16_t result = lib.Process(in, out);
     lib.SetMessageSink(nullptr);
     if (settings.meter == nullptr) console.EndProgress();

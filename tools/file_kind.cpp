@@ -32,7 +32,7 @@ bool BeginsWithHeader(inspect::Bytes bytes) {
             break;
         }
     }
-    const std::string word = CommandWord(CmdHeader);
+    const std::string word = CommandWord(Number(Token::CmdHeader));
     if (bytes.size() - at < word.size()) return false;
     if (std::memcmp(bytes.data() + at, word.data(), word.size()) != 0) return false;
     at += word.size();

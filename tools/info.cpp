@@ -39,7 +39,7 @@ constexpr Answer kAnswers[] = {
 
 std::string Text(Library& lib, uint16_t code) {
     char buf[128] = "";
-    lib.Information(code, buf);
+    (void)lib.Information(code, buf); // an unknown code leaves the text empty
     return buf;
 }
 

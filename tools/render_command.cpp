@@ -86,7 +86,7 @@ int ConvertForPreview(const std::string& name, const inspect::FileBytes& in,
     const std::string shown = Shown(name);
     PreviewSink sink(shown);
     lib.SetMessageSink(&sink);
-    lib.Initialize(&StopOnInterrupt, nullptr);
+    (void)lib.Initialize(&StopOnInterrupt, nullptr); // always 1
     const uint16_t result = lib.Process(input, output);
     lib.SetMessageSink(nullptr);
     if (!lib.DescriptorsClosed()) {

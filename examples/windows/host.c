@@ -22,7 +22,7 @@
 #include "scodl/filter.h"
 
 typedef uint16_t(SCODL_API* InformationFn)(uint16_t code, void* buffer);
-typedef uint16_t(SCODL_API* InitializeFn)(HostCallback callback);
+typedef uint16_t(SCODL_API* InitializeFn)(ScodlHostCallback callback);
 typedef uint16_t(SCODL_API* ProcessFn)(ScodlFileHandle input, ScodlFileHandle output);
 typedef uint16_t(SCODL_API* ShutdownFn)(void);
 

@@ -2,7 +2,13 @@
  * from libscodlfilter.so or, on Windows, from scodlfilter.dll (by name or by
  * ordinal: 1 WEP, 2 ___EXPORTEDSTUB, 3 FILTERINFORMATION, 4 FILTERINITIALIZE,
  * 5 FILTERPROCESS, 6 FILTERSHUTDOWN). Call order: FILTERINFORMATION at any
- * time, FILTERINITIALIZE once, FILTERPROCESS once per file, FILTERSHUTDOWN. */
+ * time, FILTERINITIALIZE once, FILTERPROCESS once per file, FILTERSHUTDOWN.
+ *
+ * Threads: the entry points share one load of the filter (its colour table,
+ * its callback, its state between conversions), as the original's one data
+ * segment did. Call them from one thread at a time; a host that converts on
+ * several threads at once uses the C++ API, where every scodl::Library is a
+ * load of its own. */
 #ifndef SCODL_FILTER_H
 #define SCODL_FILTER_H
 
@@ -28,7 +34,9 @@ extern "C" {
 #define SCODL_REQUEST_ASK_WORD 16     /* data: a 16-bit word, set to 1 */
 #define SCODL_REQUEST_PROGRESS 0x2000 /* data: uint16_t percent read; return 0 to stop */
 
-typedef uint16_t(SCODL_CALLBACK* HostCallback)(uint16_t request, void* data);
+typedef uint16_t(SCODL_CALLBACK* ScodlHostCallback)(uint16_t request, void* data);
+/* The name of earlier releases, kept for hosts that use it. */
+typedef ScodlHostCallback HostCallback;
 
 /* The two file handles of FILTERPROCESS. On POSIX, file descriptors. On
  * Windows, HFILE handles (an int: what _lopen, _lcreat and OpenFile return),
@@ -41,11 +49,21 @@ typedef int ScodlFileHandle;
 void SCODL_API WEP(int16_t exit_code);
 /* Not part of the host protocol; returns 0. */
 uint16_t SCODL_API ___EXPORTEDSTUB(void);
-/* Stores the answer to `code` at the start of `buffer` (strings with their NUL,
- * numbers little-endian); 1 for a known code, 0 otherwise. */
+/* Stores the answer to `code` at the start of `buffer`; 1 for a known code,
+ * 0 otherwise (the buffer is then untouched):
+ *   0  the filter's name, "Tavix SCODL Export Filter"    a string with its NUL
+ *   2  its version, "Version 3.00 Rev B"                  a string with its NUL
+ *   4  its maker's copyright notice                       a string with its NUL
+ *   5  its maker, "Tavix Corporation"                     a string with its NUL
+ *   1  0x8002 (2 with bit 15 set)                         2 bytes, little-endian
+ *   3  100                                                2 bytes, little-endian
+ *   17 10; 18 0; 19 0                                     4 bytes each, little-endian
+ * A string never takes more than 128 bytes: a buffer of 128 holds every
+ * answer. The numbers are the fixed answers of the original filter; what a
+ * host makes of them is its own. */
 uint16_t SCODL_API FILTERINFORMATION(uint16_t code, void* buffer);
 /* Stores the callback and asks it requests 3 and 16; returns 1. */
-uint16_t SCODL_API FILTERINITIALIZE(HostCallback callback);
+uint16_t SCODL_API FILTERINITIALIZE(ScodlHostCallback callback);
 /* Converts the metafile on `input` (from the handle's position to its end)
  * into a SCODL file on `output` (from its position; nothing is truncated; the
  * output must be seekable and not open for appending, since the colour table

@@ -26,30 +26,31 @@ class Library {
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    uint16_t Information(uint16_t code, void* buffer);
-    uint16_t Initialize(HostCallback callback);
-    uint16_t Initialize(HostProc proc, void* ctx);
+    [[nodiscard]] uint16_t Information(uint16_t code, void* buffer);
+    // Always 1, as FILTERINITIALIZE; a host may drop it with (void).
+    [[nodiscard]] uint16_t Initialize(ScodlHostCallback callback);
+    [[nodiscard]] uint16_t Initialize(HostProc proc, void* ctx);
     // The two handles as FILTERPROCESS takes them (scodl/filter.h).
-    uint16_t Process(ScodlFileHandle input, ScodlFileHandle output);
+    [[nodiscard]] uint16_t Process(ScodlFileHandle input, ScodlFileHandle output);
     // Whether the last Process closed both descriptors: always after a
     // success, and after a failure in the finishing writes; a conversion
     // that failed before leaves both with the caller.
-    bool DescriptorsClosed() const;
-    uint16_t Shutdown();
+    [[nodiscard]] bool DescriptorsClosed() const;
+    [[nodiscard]] uint16_t Shutdown();
 
     // How the last Process ended, and one line that tells it to a user
     // ("no header at the start of the metafile", "cannot write the output:
     // No space left on device").
-    Outcome LastOutcome() const;
-    std::string LastReason() const;
+    [[nodiscard]] Outcome LastOutcome() const;
+    [[nodiscard]] std::string LastReason() const;
     // The drawing that the last Process lost although it went on.
-    Losses LastLosses() const;
+    [[nodiscard]] Losses LastLosses() const;
 
     // The sink for this load's message boxes; null restores the default.
     void SetMessageSink(MessageSink* sink);
 
   private:
-    friend struct LibraryAccess; // the project's own tests reach the load's state
+    friend struct LibraryAccess; // in-tree only: the project's own tests reach the load's state
     std::unique_ptr<FilterLoad> load_;
 };
 

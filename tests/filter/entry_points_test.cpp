@@ -158,7 +158,7 @@ TEST(FilterProcess, AnOutputWithoutAStreamLeavesTheInputUnread) {
         RecordingSink sink;
         RecordingHost host;
         lib.SetMessageSink(&sink);
-        lib.Initialize(&RecordingHost::Proc, &host);
+        EXPECT_EQ(lib.Initialize(&RecordingHost::Proc, &host), 1);
         EXPECT_EQ(lib.Process(in, out), 0);
         EXPECT_TRUE(IsOpen(in));
         EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);

@@ -206,7 +206,7 @@ TEST(RunConversion, ATourOfTheFormatFromAFile) {
     ASSERT_GE(in, 0);
     Library lib;
     RecordingHost host;
-    lib.Initialize(&RecordingHost::Proc, &host);
+    EXPECT_EQ(lib.Initialize(&RecordingHost::Proc, &host), 1);
     int out = MemoryFile("");
     int keep = dup(out);
     EXPECT_EQ(lib.Process(in, out), 1);

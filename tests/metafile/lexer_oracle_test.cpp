@@ -37,6 +37,11 @@ int SkipWhite(InputStream& in) {
     return c;
 }
 
+// The numbers of the tokens that are no command word, as the format gives them.
+constexpr int16_t UnknownCommand = 10000;
+constexpr int16_t OpenBrace = 123;
+constexpr int16_t CloseBrace = 41;
+
 int16_t Word(InputStream& in) {
     std::string w = "@";
     for (;;) {
@@ -325,16 +330,16 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
             // A whole path command read in place, or nothing read.
             const int64_t at = fast.in().Tell();
             int16_t a[6] = {7, 7, 7, 7, 7, 7};
-            const int16_t code = ReadPathCommand(fast.in(), a);
-            if (code == kNotInPlace) {
+            Token read;
+            if (!ReadPathCommand(fast.in(), a, &read)) {
                 ASSERT_EQ(fast.in().Tell(), at);
                 continue;
             }
+            const int16_t code = Number(read);
             ASSERT_EQ(code, oracle::NextCommand(plain.in()));
-            const int count = code == CmdCurve || code == CmdCurveAlt ? 6
-                              : code == CmdPaint                      ? 0
-                                                                      : 2;
-            ASSERT_TRUE(count > 0 || code == CmdPaint) << code;
+            // The counts as the format gives them, not as the lexer's table does.
+            const int count = code == 16 || code == 17 ? 6 : code == 22 ? 0 : 2;
+            ASSERT_TRUE(count > 0 || code == 22) << code;
             for (int i = 0; i < count; ++i) {
                 int16_t b = 7;
                 ASSERT_EQ(oracle::ReadInt(plain.in(), &b), 1) << i;
@@ -342,7 +347,7 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
             }
             ++pathReads;
         } else if (what < 4) {
-            const int16_t a = NextCommand(fast.in());
+            const int16_t a = Number(NextCommand(fast.in()));
             const int16_t b = oracle::NextCommand(plain.in());
             ASSERT_EQ(a, b);
             if (b == EndOfInput) break;
@@ -352,7 +357,7 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
             int16_t b[8] = {7, 7, 7, 7, 7, 7, 7, 7};
             // The conversion loop's inline reader, or the lexer's own.
             const int got = m.Pick(2) == 0 ? ReadIntsInPlace(fast.in(), a, count)
-                            : count == 1   ? ReadInt(fast.in(), a)
+                            : count == 1   ? (ReadInt(fast.in(), a) ? 1 : 0)
                                            : ReadInts(fast.in(), a, count);
             int want = 0;
             while (want < count && oracle::ReadInt(plain.in(), &b[want]))

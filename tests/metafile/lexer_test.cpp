@@ -14,11 +14,16 @@ namespace {
 
 using namespace std::string_literals;
 
+// The numbers of the tokens that are no command word, as the format gives them.
+constexpr int16_t UnknownCommand = 10000;
+constexpr int16_t OpenBrace = 123;
+constexpr int16_t CloseBrace = 41;
+
 std::vector<int16_t> AllCodes(const std::string& bytes) {
     Source s(bytes);
     std::vector<int16_t> codes;
     for (;;) {
-        int16_t code = NextCommand(s.in());
+        const int16_t code = Number(NextCommand(s.in()));
         codes.push_back(code);
         if (code == EndOfInput || codes.size() > 20) break;
     }
@@ -161,7 +166,7 @@ TEST(ReadInt, LeavesWhatIsNoNumberForTheNextReader) {
         int16_t v = 99;
         EXPECT_EQ(ReadInt(s.in(), &v), 0);
         EXPECT_EQ(v, 99);
-        EXPECT_EQ(NextCommand(s.in()), 18);
+        EXPECT_EQ(Number(NextCommand(s.in())), 18);
     }
     {
         Source s("\n\"name\"");
@@ -229,7 +234,7 @@ TEST(ReadString, LeavesWhatIsNoStringForTheNextReader) {
         char buf[30] = "keep";
         EXPECT_EQ(ReadString(s.in(), buf, sizeof buf), 0);
         EXPECT_STREQ(buf, "keep");
-        EXPECT_EQ(NextCommand(s.in()), 26);
+        EXPECT_EQ(Number(NextCommand(s.in())), 26);
     }
     {
         Source s("  ");
@@ -270,7 +275,7 @@ TEST(LookUpCommand, AgreesWithTheOrderedComparison) {
         words.push_back(flipped);
     }
     for (const std::string& w : words)
-        EXPECT_EQ(LookUpCommand(w.data(), static_cast<int>(w.size())), ordered(w)) << w;
+        EXPECT_EQ(Number(LookUpCommand(w.data(), static_cast<int>(w.size()))), ordered(w)) << w;
 }
 
 } // namespace

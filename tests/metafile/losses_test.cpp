@@ -120,7 +120,7 @@ TEST(Losses, AreToldInWordsWithTheirCounts) {
     Losses lost;
     lost.Note(LossKind::UnknownWord, -1, 10);
     lost.Note(LossKind::UnknownWord, -1, 20);
-    lost.Note(LossKind::MissingArgument, CmdLine, 1234);
+    lost.Note(LossKind::MissingArgument, Number(Token::CmdLine), 1234);
     lost.clampedCoordinates = 1;
     EXPECT_EQ(DescribeLosses(lost),
               "2 unknown command words, 1 command dropped for a missing argument, 1 coordinate "

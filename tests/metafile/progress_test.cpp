@@ -50,7 +50,7 @@ TEST(Progress, AnInputWithoutALengthReportsZero) {
     close(fds[1]);
     Library lib;
     RecordingHost host;
-    lib.Initialize(&RecordingHost::Proc, &host);
+    EXPECT_EQ(lib.Initialize(&RecordingHost::Proc, &host), 1);
     int out = MemoryFile("");
     int keep = dup(out);
     EXPECT_EQ(lib.Process(fds[0], out), 1);
@@ -101,7 +101,7 @@ TEST(HostStop, EndsTheConversionAsAtTheEndOfInput) {
         int in = MemoryFile(mf);
         int out = MemoryFile("");
         int keep = dup(out);
-        lib.Initialize(&RecordingHost::Proc, &host);
+        EXPECT_EQ(lib.Initialize(&RecordingHost::Proc, &host), 1);
         EXPECT_EQ(lib.Process(in, out), 1);
         EXPECT_EQ(host.progress.size(), c.answers.size());
         EXPECT_FALSE(IsOpen(in));

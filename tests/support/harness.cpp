@@ -25,7 +25,7 @@ uint16_t RecordingHost::Proc(void* ctx, uint16_t request, void* data) {
 Conversion ConvertWithHost(Library& lib, const std::string& metafile, HostProc proc, void* ctx) {
     RecordingSink sink;
     lib.SetMessageSink(&sink);
-    lib.Initialize(proc, ctx);
+    EXPECT_EQ(lib.Initialize(proc, ctx), 1);
     int in = MemoryFile(metafile);
     int out = MemoryFile("");
     // Keep a second descriptor on the output so its bytes can be read after
