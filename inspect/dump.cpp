@@ -259,22 +259,13 @@ struct Checker {
 
 template <typename Lister>
 Problem ListAll(Bytes bytes, Lister& lister, std::ostream& out, const FileBytes* source) {
-    Reader reader(bytes);
-    Record r;
-    for (;;) {
-        switch (reader.Next(r)) {
-        case Reader::Step::Record:
-            lister.List(r);
-            // A listing nobody takes ends here, not after the file's last record.
-            if (!out) return Problem{};
-            if (source != nullptr) source->Passed(r.offset);
-            break;
-        case Reader::Step::Done:
-            return Problem{};
-        case Reader::Step::Fault:
-            return reader.problem();
-        }
-    }
+    return EachRecord(bytes, [&](const Record& r) {
+        lister.List(r);
+        // A listing nobody takes ends here, not after the file's last record.
+        if (!out) return false;
+        if (source != nullptr) source->Passed(r.offset);
+        return true;
+    });
 }
 
 } // namespace

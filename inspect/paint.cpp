@@ -219,9 +219,11 @@ void PlaceImage(cairo_t* cr, const View& view, const ImageDataRecord& img,
 } // namespace
 
 bool Draws(const Record& r) {
-    return std::holds_alternative<PolygonRecord>(r.body) ||
-           std::holds_alternative<ImageDataRecord>(r.body) ||
-           std::holds_alternative<TextStringRecord>(r.body);
+    return std::visit(Overloaded{[](const PolygonRecord&) { return true; },
+                                 [](const ImageDataRecord&) { return true; },
+                                 [](const TextStringRecord&) { return true; },
+                                 [](const StateRecord auto&) { return false; }},
+                      r.body);
 }
 
 bool TextDrawable(const RenderState& st, const TextStringRecord& ts) {
@@ -492,35 +494,41 @@ RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
 }
 
 RecordCost Painter::Cost(const Record& r, const RenderState& st) {
-    if (const auto* p = std::get_if<PolygonRecord>(&r.body)) return PolygonCost(*p, st);
-    if (const auto* img = std::get_if<ImageDataRecord>(&r.body)) return ImageCost(*img, st);
-    if (std::holds_alternative<TextStringRecord>(r.body)) return TextCost(r, st);
-    return {};
+    return std::visit(
+        Overloaded{[&](const PolygonRecord& p) { return PolygonCost(p, st); },
+                   [&](const ImageDataRecord& img) { return ImageCost(img, st); },
+                   [&](const TextStringRecord&) { return TextCost(r, st); },
+                   [](const StateRecord auto&) { return RecordCost{}; }},
+        r.body);
 }
 
 void Painter::Draw(const Record& r, const RenderState& st, Level level) {
     if (level == Level::Skip) return;
-    if (const auto* p = std::get_if<PolygonRecord>(&r.body)) {
-        const Rgb colour = st.Colour(p->filled ? p->fill : p->outline);
-        if (level == Level::Full)
-            Polygon(*p, st);
-        else if (level == Level::Reduced)
-            HairlineOutline(*p, colour);
-        else
-            PolygonBox(*p, colour);
-    } else if (const auto* img = std::get_if<ImageDataRecord>(&r.body)) {
-        if (!ImageDrawable(*img, st)) return;
-        if (level == Level::Full)
-            Image(*img, st);
-        else
-            ImageRectangle(*img, st);
-    } else if (const auto* ts = std::get_if<TextStringRecord>(&r.body)) {
-        if (!TextDrawable(st, *ts)) return;
-        if (level == Level::Full)
-            Text(r, st);
-        else
-            TextBoxOutline(r, st);
-    }
+    std::visit(Overloaded{[&](const PolygonRecord& p) {
+                              const Rgb colour = st.Colour(p.filled ? p.fill : p.outline);
+                              if (level == Level::Full)
+                                  Polygon(p, st);
+                              else if (level == Level::Reduced)
+                                  HairlineOutline(p, colour);
+                              else
+                                  PolygonBox(p, colour);
+                          },
+                          [&](const ImageDataRecord& img) {
+                              if (!ImageDrawable(img, st)) return;
+                              if (level == Level::Full)
+                                  Image(img, st);
+                              else
+                                  ImageRectangle(img, st);
+                          },
+                          [&](const TextStringRecord& ts) {
+                              if (!TextDrawable(st, ts)) return;
+                              if (level == Level::Full)
+                                  Text(r, st);
+                              else
+                                  TextBoxOutline(r, st);
+                          },
+                          [](const StateRecord auto&) {}},
+               r.body);
 }
 
 void Painter::Polygon(const PolygonRecord& p, const RenderState& st) {

@@ -4,6 +4,7 @@
 // they must outlive the records taken from them.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -93,6 +94,25 @@ using RecordBody =
                  ImageRectangleRecord, ImageDataRecord, TextOrientationRecord, TextAttributeRecord,
                  CharacterSizeRecord, TextPositionRecord, TextStringRecord, EndRecord>;
 
+// An overload set for std::visit over a record's body, one function for
+// each kind of record a concern handles: a kind that none takes does not
+// compile, so a new record type cannot be forgotten.
+template <typename... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F> Overloaded(F...) -> Overloaded<F...>;
+
+// The records that set the state the drawing records are drawn with, and
+// the frame's own: they draw nothing themselves. The others draw: polygons,
+// image data and text strings.
+template <typename T>
+concept StateRecord =
+    std::same_as<T, ColourTableRecord> || std::same_as<T, LineAttributesRecord> ||
+    std::same_as<T, ColourPairRecord> || std::same_as<T, ImageRectangleRecord> ||
+    std::same_as<T, TextOrientationRecord> || std::same_as<T, TextAttributeRecord> ||
+    std::same_as<T, CharacterSizeRecord> || std::same_as<T, TextPositionRecord> ||
+    std::same_as<T, EndRecord>;
+
 struct Record {
     size_t offset = 0; // of the opcode byte
     size_t size = 0;   // bytes taken, opcode and data behind the record included
@@ -157,6 +177,25 @@ class Reader {
 
 // The first fault of bytes, Fault::None for a well-formed file.
 Problem CheckRecords(Bytes bytes);
+
+// Hands each record of bytes in turn to take, which returns false to end
+// the walk there; returns the fault that ended the file, or none (after
+// the end record, or when take ended it).
+template <typename Take> Problem EachRecord(Bytes bytes, Take&& take) {
+    Reader reader(bytes);
+    Record r;
+    for (;;) {
+        switch (reader.Next(r)) {
+        case Reader::Step::Record:
+            if (!take(r)) return Problem{};
+            break;
+        case Reader::Step::Done:
+            return Problem{};
+        case Reader::Step::Fault:
+            return reader.problem();
+        }
+    }
+}
 
 // Walks a pixel stream that the reader has accepted.
 class PixelStream {

@@ -80,26 +80,19 @@ View ContentView(const Bounds& b, int size) {
 template <typename Visit>
 Problem Walk(Bytes bytes, const RenderOptions& options, const FileBytes* source, bool& stopped,
              Visit&& visit) {
-    Reader reader(bytes);
+    const auto stop = [&] {
+        if (options.stopped == nullptr || !options.stopped()) return false;
+        stopped = true;
+        return true;
+    };
+    if (stop()) return Problem{};
     RenderState st;
-    Record r;
-    for (;;) {
-        if (options.stopped != nullptr && options.stopped()) {
-            stopped = true;
-            return Problem{};
-        }
-        switch (reader.Next(r)) {
-        case Reader::Step::Record:
-            visit(r, st);
-            st.Apply(r);
-            if (source != nullptr) source->Passed(r.offset);
-            break;
-        case Reader::Step::Done:
-            return Problem{};
-        case Reader::Step::Fault:
-            return reader.problem();
-        }
-    }
+    return EachRecord(bytes, [&](const Record& r) {
+        visit(r, st);
+        st.Apply(r);
+        if (source != nullptr) source->Passed(r.offset);
+        return !stop();
+    });
 }
 
 Bounds DrawingBounds(Bytes bytes, const RenderOptions& options, const FileBytes* source,
@@ -109,31 +102,34 @@ Bounds DrawingBounds(Bytes bytes, const RenderOptions& options, const FileBytes*
     std::vector<cairo_glyph_t> laid;
     std::vector<TextBox> boxes;
     Walk(bytes, options, source, stopped, [&](const Record& r, const RenderState& st) {
-        if (const auto* p = std::get_if<PolygonRecord>(&r.body)) {
-            for (size_t i = 0; i < p->Count(); ++i) {
-                const Point pt = p->At(i);
-                b.Add(pt.x, pt.y);
-            }
-        } else if (const auto* img = std::get_if<ImageDataRecord>(&r.body)) {
-            if (st.haveImageRectangle && img->rows != 0 && img->width != 0) {
-                b.Add(st.imageRectangle.left, st.imageRectangle.top);
-                b.Add(st.imageRectangle.right, st.imageRectangle.bottom);
-            }
-        } else if (const auto* ts = std::get_if<TextStringRecord>(&r.body)) {
-            if (TextDrawable(st, *ts)) {
-                glyphs.Layout(Latin1AsUtf8(ts->text, MaxTextBytes), laid, boxes);
-                const TextBox e = glyphs.Extent(laid);
-                const cairo_matrix_t frame = TextMatrix(st);
-                for (double x : {e.x0, e.x1}) {
-                    for (double y : {e.y0, e.y1}) {
-                        double ux = x;
-                        double uy = y;
-                        cairo_matrix_transform_point(&frame, &ux, &uy);
-                        b.Add(ux, uy);
-                    }
-                }
-            }
-        }
+        std::visit(
+            Overloaded{[&](const PolygonRecord& p) {
+                           for (size_t i = 0; i < p.Count(); ++i) {
+                               const Point pt = p.At(i);
+                               b.Add(pt.x, pt.y);
+                           }
+                       },
+                       [&](const ImageDataRecord& img) {
+                           if (!st.haveImageRectangle || img.rows == 0 || img.width == 0) return;
+                           b.Add(st.imageRectangle.left, st.imageRectangle.top);
+                           b.Add(st.imageRectangle.right, st.imageRectangle.bottom);
+                       },
+                       [&](const TextStringRecord& ts) {
+                           if (!TextDrawable(st, ts)) return;
+                           glyphs.Layout(Latin1AsUtf8(ts.text, MaxTextBytes), laid, boxes);
+                           const TextBox e = glyphs.Extent(laid);
+                           const cairo_matrix_t frame = TextMatrix(st);
+                           for (double x : {e.x0, e.x1}) {
+                               for (double y : {e.y0, e.y1}) {
+                                   double ux = x;
+                                   double uy = y;
+                                   cairo_matrix_transform_point(&frame, &ux, &uy);
+                                   b.Add(ux, uy);
+                               }
+                           }
+                       },
+                       [](const StateRecord auto&) {}},
+            r.body);
     });
     return b;
 }
@@ -152,18 +148,20 @@ void Count(const Record& r, Level level, Simplified& s) {
     if (level == Level::Full) return;
     if (level == Level::Skip) {
         ++s.notDrawn;
-    } else if (const auto* p = std::get_if<PolygonRecord>(&r.body)) {
-        if (level == Level::Box)
-            ++s.polygonsAsBoxes;
-        else if (p->filled)
-            ++s.fillsAsOutlines;
-        else
-            ++s.outlinesAsHairlines;
-    } else if (std::holds_alternative<ImageDataRecord>(r.body)) {
-        ++s.imagesAsRectangles;
-    } else {
-        ++s.textsAsBoxes;
+        return;
     }
+    std::visit(Overloaded{[&](const PolygonRecord& p) {
+                              if (level == Level::Box)
+                                  ++s.polygonsAsBoxes;
+                              else if (p.filled)
+                                  ++s.fillsAsOutlines;
+                              else
+                                  ++s.outlinesAsHairlines;
+                          },
+                          [&](const ImageDataRecord&) { ++s.imagesAsRectangles; },
+                          [&](const TextStringRecord&) { ++s.textsAsBoxes; },
+                          [](const StateRecord auto&) {}}, // draws nothing: never simplified
+               r.body);
 }
 
 uint64_t WorkLimit(const RenderOptions& o) {
@@ -244,6 +242,15 @@ View ChooseView(Bytes bytes, const RenderOptions& options, const FileBytes* sour
     if (options.fit == Fit::Frame) return FrameView(size);
     return ContentView(DrawingBounds(bytes, options, source, stopped), size);
 }
+
+} // namespace
+
+View PictureView(Bytes bytes, const RenderOptions& options) {
+    bool stopped = false;
+    return ChooseView(bytes, options, nullptr, stopped);
+}
+
+namespace {
 
 // cairo's writer on a WriteFunc: the first refusal, or a stop, fails every
 // later write.

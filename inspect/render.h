@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include "file_bytes.h"
+#include "paint.h"
 #include "reader.h"
 
 namespace scodl::inspect {
@@ -71,6 +72,10 @@ struct Simplified {
 
 // "2 filled polygons as outlines, 1 text as a box"; empty for nothing.
 std::string Describe(const Simplified& s);
+
+// The view a picture of the bytes is drawn in: the whole frame, or the
+// drawing with its margin; an empty drawing shows the frame.
+View PictureView(Bytes bytes, const RenderOptions& options);
 
 struct RenderResult {
     Problem problem; // the first fault: the records before it are drawn

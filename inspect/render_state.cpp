@@ -14,24 +14,30 @@ RenderState::RenderState() {
 }
 
 void RenderState::Apply(const Record& r) {
-    if (auto* t = std::get_if<ColourTableRecord>(&r.body)) {
-        std::copy(t->planes.begin(), t->planes.end(), planes.begin());
-    } else if (auto* la = std::get_if<LineAttributesRecord>(&r.body)) {
-        lineEnd = la->lineEnd;
-        lineWidth = la->width;
-    } else if (auto* cp = std::get_if<ColourPairRecord>(&r.body)) {
-        outline = cp->outline;
-        fill = cp->fill;
-    } else if (auto* ir = std::get_if<ImageRectangleRecord>(&r.body)) {
-        haveImageRectangle = true;
-        imageRectangle = *ir;
-    } else if (auto* o = std::get_if<TextOrientationRecord>(&r.body)) {
-        orientation = *o;
-    } else if (auto* cs = std::get_if<CharacterSizeRecord>(&r.body)) {
-        characterSize = *cs;
-    } else if (auto* tp = std::get_if<TextPositionRecord>(&r.body)) {
-        textPosition = *tp;
-    }
+    std::visit(Overloaded{[&](const ColourTableRecord& t) {
+                              std::copy(t.planes.begin(), t.planes.end(), planes.begin());
+                          },
+                          [&](const LineAttributesRecord& la) {
+                              lineEnd = la.lineEnd;
+                              lineWidth = la.width;
+                          },
+                          [&](const ColourPairRecord& cp) {
+                              outline = cp.outline;
+                              fill = cp.fill;
+                          },
+                          [&](const ImageRectangleRecord& ir) {
+                              haveImageRectangle = true;
+                              imageRectangle = ir;
+                          },
+                          [&](const TextOrientationRecord& o) { orientation = o; },
+                          [&](const CharacterSizeRecord& cs) { characterSize = cs; },
+                          [&](const TextPositionRecord& tp) { textPosition = tp; },
+                          // The attribute record draws nothing the preview shows;
+                          // the drawing records and the end leave the state.
+                          [](const TextAttributeRecord&) {}, [](const EndRecord&) {},
+                          [](const PolygonRecord&) {}, [](const ImageDataRecord&) {},
+                          [](const TextStringRecord&) {}},
+               r.body);
 }
 
 double RenderState::TextRadians() const {

@@ -46,15 +46,16 @@ enum class Token : int16_t {
     CmdBaselineText,
     CmdChar,
     CmdU,
-    CmdUAlt, // the last command word
+    CmdUAlt,
+    CommandEnd, // one past the last command word: no token
     UnknownCommand = 10000,
     OpenBrace = 123,
     CloseBrace = 41, // 41, not the brace's character code 125
     EndOfInput = -1,
 };
 
-// The command words are the tokens 0 to CmdUAlt.
-constexpr int CommandCount = static_cast<int>(Token::CmdUAlt) + 1;
+// The command words are the tokens from 0 up to CommandEnd.
+constexpr int CommandCount = static_cast<int>(Token::CommandEnd);
 constexpr bool IsCommand(Token t) {
     return static_cast<int16_t>(t) >= 0 && static_cast<int16_t>(t) < CommandCount;
 }

@@ -57,11 +57,6 @@ constexpr uint64_t TextBytes(uint64_t x) {
     return DigitBytes(x) | BytesEqual(x, '+') | BytesEqual(x, '-');
 }
 
-// The index of the first flagged byte; the word must not be 0.
-inline int FirstByte(uint64_t flags) {
-    return __builtin_ctzll(flags) / 8;
-}
-
 // A mask of the first n bytes, n from 0 to 8.
 constexpr uint64_t LowBytes(int n) {
     return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;

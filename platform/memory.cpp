@@ -77,7 +77,6 @@ GlobalHandle MemoryBlocks::GlobalReAlloc(GlobalHandle h, uint32_t bytes, uint16_
 void* MemoryBlocks::GlobalLock(GlobalHandle h) {
     Block* b = Find(h);
     if (b == nullptr) return nullptr;
-    ++locks_;
     if (failLockIn_ != 0 && --failLockIn_ == 0) return nullptr;
     void* data = SystemLock(b->block);
     if (data == nullptr) return nullptr;

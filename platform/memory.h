@@ -44,7 +44,6 @@ class MemoryBlocks {
     // Bookkeeping for tests.
     uint32_t LiveBlocks() const;
     uint32_t Allocations() const { return allocations_; }
-    uint32_t Locks() const { return locks_; }
     uint32_t SizeOf(GlobalHandle h) const;
     int LockCount(GlobalHandle h) const;
 
@@ -69,7 +68,6 @@ class MemoryBlocks {
     uint32_t failAllocIn_ = 0;
     uint32_t failLockIn_ = 0;
     uint32_t allocations_ = 0;
-    uint32_t locks_ = 0;
 };
 
 } // namespace scodl

@@ -71,7 +71,7 @@ Status SetLineEnd(ScodlWriter& w, int16_t cap) {
 
 Status SetLineWidth(ScodlWriter& w, int16_t width) {
     DrawState& d = w.draw;
-    d.LineWidth = static_cast<uint16_t>(ScaleValue(w.ScaleFactor, width));
+    d.LineWidth = static_cast<uint16_t>(Scaled(w, width));
     if (d.OutlineOff) return 1;
     if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     return 1;

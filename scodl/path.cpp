@@ -75,8 +75,7 @@ Status MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
 }
 
 Status LineTo(ScodlWriter& w, int16_t x, int16_t y) {
-    auto growth = [](const PathBuffer& p) { return p.Capacity - 5 < p.Count; };
-    if (!MakeRoom(w, growth, 100, kLinePlaces)) return 0;
+    if (!MakeRoom(w, LineNeedsRoom, 100, kLinePlaces)) return 0;
     PathBuffer& p = w.path;
     if (p.Count == 0) p.points[p.Count++] = p.CurrentPoint;
     p.points[p.Count++] = PathPoint{x, y};
@@ -86,8 +85,7 @@ Status LineTo(ScodlWriter& w, int16_t x, int16_t y) {
 
 Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
                int16_t y3) {
-    auto growth = [](const PathBuffer& p) { return p.Count + 15 > p.Capacity; };
-    if (!MakeRoom(w, growth, 10, kCurvePlaces)) return 0;
+    if (!MakeRoom(w, CurveNeedsRoom, 10, kCurvePlaces)) return 0;
     PathBuffer& p = w.path;
     CurvePoints(p.CurrentPoint, x1, y1, x2, y2, x3, y3, p.points + p.Count);
     p.Count = static_cast<int16_t>(p.Count + kCurvePoints);

@@ -25,14 +25,23 @@ struct PathBuffer {
 
 struct ScodlWriter;
 
+// Whether the point buffer must grow before one more line: it keeps room
+// for the closing point and a margin of four. A curve's sixteen points ask
+// the same of fifteen.
+constexpr bool LineNeedsRoom(const PathBuffer& p) {
+    return p.Capacity - 5 < p.Count;
+}
+constexpr bool CurveNeedsRoom(const PathBuffer& p) {
+    return p.Count + 15 > p.Capacity;
+}
+
 [[nodiscard]] Status MoveTo(ScodlWriter& w, int16_t x, int16_t y);
 [[nodiscard]] Status LineTo(ScodlWriter& w, int16_t x, int16_t y);
 // LineTo where the point fits the path's block as it stands, w.path being
 // `path`: inline for the conversion loop. A first point, no block yet or a
 // full one go to LineTo.
 [[nodiscard]] inline Status LineToInPlace(ScodlWriter& w, PathBuffer& path, int16_t x, int16_t y) {
-    if (path.block == 0 || path.Count == 0 || path.Capacity - 5 < path.Count)
-        return LineTo(w, x, y);
+    if (path.block == 0 || path.Count == 0 || LineNeedsRoom(path)) return LineTo(w, x, y);
     path.points[path.Count++] = PathPoint{x, y};
     path.CurrentPoint = PathPoint{x, y};
     return 1;

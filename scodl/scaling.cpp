@@ -150,8 +150,19 @@ int32_t ScaleValue(double scale, int16_t v) {
     return ScaledCoord(PrepareScale(scale), v);
 }
 
+const CoordScale& CurrentScale(ScodlWriter& w) {
+    // A factor is taken apart again only when the writer was given another.
+    if (!(w.scale.factor == w.ScaleFactor))
+        w.scale = PrepareScale(w.ScaleFactor);
+    return w.scale;
+}
+
+int32_t Scaled(ScodlWriter& w, int16_t v) {
+    return ScaledCoord(CurrentScale(w), v);
+}
+
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
-    const uint16_t bits = CoordBits(ScaledCoord(PrepareScale(w.ScaleFactor), c), flag != 0,
+    const uint16_t bits = CoordBits(ScaledCoord(CurrentScale(w), c), flag != 0,
                                     w.report.losses.clampedCoordinates);
     if (!PutByte(w, High8(bits))) return 0;
     if (!PutByte(w, Low8(bits))) return 0;
@@ -164,7 +175,7 @@ Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
 }
 
 Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
-    const CoordScale scale = PrepareScale(w.ScaleFactor);
+    const CoordScale scale = CurrentScale(w);
     OutputStream& s = w.out.stream;
     uint64_t& clamped = w.report.losses.clampedCoordinates;
     int i = 0;

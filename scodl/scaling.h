@@ -39,6 +39,10 @@ constexpr bool EveryProductFits32(const CoordScale& s) {
 int32_t ScaledCoord(const CoordScale& s, int16_t v);
 // The same for a factor not yet taken apart.
 int32_t ScaleValue(double scale, int16_t v);
+// The writer's ScaleFactor taken apart, once for each factor it is given.
+const CoordScale& CurrentScale(ScodlWriter& w);
+// v times the writer's ScaleFactor, as ScaledCoord gives it.
+int32_t Scaled(ScodlWriter& w, int16_t v);
 
 [[nodiscard]] Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag);
 [[nodiscard]] Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last);

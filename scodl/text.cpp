@@ -16,8 +16,8 @@ struct CodeBytes {
 constexpr CodeBytes kAttributeCodes[5] = {{2, 26}, {2, 26}, {4, 27}, {8, 28}, {2, 26}};
 
 // The low 16 bits of a value scaled by ScaleFactor, without clamp or flag.
-int16_t Scaled(const ScodlWriter& w, int16_t v) {
-    return Wrap16(ScaleValue(w.ScaleFactor, v));
+int16_t Scaled16(ScodlWriter& w, int16_t v) {
+    return Wrap16(Scaled(w, v));
 }
 
 uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second) {
@@ -60,16 +60,16 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     if (!WriteOrientation(w, w.orientations.Get(degrees))) return ResetPath(w);
 
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
-    const int16_t a = Scaled(w, attrsize);
+    const int16_t a = Scaled16(w, attrsize);
     uint8_t* s = w.out.RecordScratch;
     s[0] = bytes.a;
     s[1] = bytes.b;
     PutWord(s + 2, Div32(int32_t{a} * 32766, 100));
     if (!WriteRecord(w, OpTextAttribute, s, 4, nullptr, 0)) return ResetPath(w);
 
-    const int16_t width = Scaled(w, size);
+    const int16_t width = Scaled16(w, size);
     if (!WriteFour(w, OpCharacterSize, width, width)) return ResetPath(w);
-    if (!WriteFour(w, OpTextPosition, Scaled(w, x), Scaled(w, y))) return ResetPath(w);
+    if (!WriteFour(w, OpTextPosition, Scaled16(w, x), Scaled16(w, y))) return ResetPath(w);
     return WriteString(w, text);
 }
 
@@ -81,15 +81,15 @@ Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int
     const int16_t dx = Sub16(x2, x1);
     // An empty text has no spacing rather than a division by zero.
     const int16_t spacing = length == 0 ? 0 : Div16(dx, length);
-    const int16_t height = Scaled(w, Sub16(y3, y1));
-    const int16_t width = Scaled(w, spacing);
+    const int16_t height = Scaled16(w, Sub16(y3, y1));
+    const int16_t width = Scaled16(w, spacing);
     // The run is never negative: a difference of -32,768 is 32,768 long.
     const int32_t run = dx < 0 ? -int32_t{dx} : int32_t{dx};
     const int32_t rise = width < 0 ? Sub16(y1, y2) : Sub16(y2, y1);
     if (!WriteOrientation(w, BaselineOrientation(rise, run))) return ResetPath(w);
     if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return ResetPath(w);
     if (!WriteFour(w, OpCharacterSize, width, height)) return ResetPath(w);
-    if (!WriteFour(w, OpTextPosition, Scaled(w, x1), Scaled(w, y1))) return ResetPath(w);
+    if (!WriteFour(w, OpTextPosition, Scaled16(w, x1), Scaled16(w, y1))) return ResetPath(w);
     return WriteString(w, text);
 }
 

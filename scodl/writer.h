@@ -36,6 +36,7 @@ struct ScodlWriter {
     Platform* platform;
     RecordStream out;
     double ScaleFactor = 0.0;
+    CoordScale scale; // ScaleFactor taken apart (CurrentScale)
     DrawState draw;
     PathBuffer path;
     ColourTable colours = InitialColourTable();

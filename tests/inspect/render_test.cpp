@@ -105,6 +105,13 @@ TEST(RenderSmallDrawing, FitToContentOfAnEmptyDrawingShowsTheFrame) {
     ASSERT_TRUE(s);
     EXPECT_EQ(cairo_image_surface_get_width(s.get()), 64);
     EXPECT_EQ(cairo_image_surface_get_height(s.get()), 64);
+    // The frame's corners are the picture's: (-32767, 32767) at its top left
+    // pixel and (32767, -32767) at its bottom right.
+    const inspect::View v = inspect::PictureView(View(HeaderOnlyFile()), o);
+    EXPECT_DOUBLE_EQ(v.X(-32767), 0);
+    EXPECT_DOUBLE_EQ(v.Y(32767), 0);
+    EXPECT_DOUBLE_EQ(v.X(32767), 64);
+    EXPECT_DOUBLE_EQ(v.Y(-32767), 64);
 }
 
 TEST(RenderPolygons, ColoursComeFromTheFilesTable) {

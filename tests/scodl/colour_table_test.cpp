@@ -60,6 +60,23 @@ TEST(InitialColourTable, HoldsTheDefaultPaletteAndEightBlacks) {
         EXPECT_EQ(Entry(t, i), expected[static_cast<size_t>(i)]) << "entry " << i;
     for (int i = 0; i < SearchableEntries; ++i)
         EXPECT_EQ(t.used[i], 0) << "entry " << i;
+    // Entries read off the format's tables as numbers, not made the way
+    // the table is made: a fault in the groups' pattern shows here.
+    const struct {
+        int entry;
+        Rgb rgb;
+    } literal[] = {
+        {0, {0, 0, 0}},        {1, {0, 0, 170}},       {6, {170, 85, 0}},     {15, {255, 255, 255}},
+        {16, {255, 255, 255}}, {17, {20, 20, 20}},     {31, {255, 255, 255}}, {32, {0, 0, 255}},
+        {33, {65, 0, 255}},    {36, {255, 0, 255}},    {37, {255, 0, 190}},   {40, {255, 0, 0}},
+        {44, {255, 255, 0}},   {48, {0, 255, 0}},      {53, {0, 190, 255}},   {55, {0, 65, 255}},
+        {56, {125, 125, 255}}, {79, {125, 158, 255}},  {80, {182, 182, 255}}, {96, {182, 223, 182}},
+        {104, {0, 0, 113}},    {130, {85, 56, 113}},   {152, {81, 81, 113}},  {176, {0, 0, 65}},
+        {200, {32, 32, 65}},   {224, {44, 44, 65}},    {247, {44, 48, 65}},   {248, {0, 0, 0}},
+        {255, {0, 0, 0}},
+    };
+    for (const auto& l : literal)
+        EXPECT_EQ(Entry(t, l.entry), l.rgb) << "entry " << l.entry;
     // The record carries the three planes one after the other.
     const std::string record = InitialColourTableRecord();
     EXPECT_EQ(static_cast<uint8_t>(record[2 + 40]), 255);      // red of entry 40

@@ -1,0 +1,90 @@
+// The lexer against the plain oracle that reads one character at a time,
+// side by side on the same bytes: the first byte picks the calls, the rest
+// is the metafile, and any difference in a result, a value or the place in
+// the stream aborts. The fast lexer reads through its masks and in place;
+// the oracle reads as the format describes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "metafile/lexer.h"
+#include "metafile/lexer_inline.h"
+#include "tests/support/lexer_oracle.h"
+
+namespace {
+
+int MemoryFile(const uint8_t* data, size_t size) {
+    const int fd = memfd_create("fuzz-lex-diff", 0);
+    if (fd < 0) return -1;
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+        close(fd);
+        return -1;
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+void Same(bool same) {
+    if (!same) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const uint8_t program = data[0];
+    const int a = MemoryFile(data + 1, size - 1);
+    const int b = MemoryFile(data + 1, size - 1);
+    if (a < 0 || b < 0) {
+        if (a >= 0) close(a);
+        if (b >= 0) close(b);
+        return 0;
+    }
+    scodl::InputStream fast, plain;
+    fast.Open(a);
+    plain.Open(b);
+    namespace oracle = scodl::test::oracle;
+    for (int step = 0; step < 100000; ++step) {
+        const int what = (program >> (step % 7)) + step;
+        if (what % 4 == 0) {
+            // A path command read whole, or nothing read.
+            int16_t v[6] = {};
+            scodl::Token command;
+            const int64_t at = fast.Tell();
+            if (!scodl::ReadPathCommand(fast, v, &command)) {
+                Same(fast.Tell() == at);
+                continue;
+            }
+            Same(scodl::Number(command) == oracle::NextCommand(plain));
+            for (int i = 0; i < scodl::PathArguments(command); ++i) {
+                int16_t w = 0;
+                Same(oracle::ReadInt(plain, &w) == 1 && w == v[i]);
+            }
+        } else if (what % 4 == 1) {
+            const int16_t got = scodl::Number(scodl::NextCommand(fast));
+            Same(got == oracle::NextCommand(plain));
+            if (got == -1) break;
+        } else if (what % 4 == 2) {
+            int16_t v[8] = {}, w[8] = {};
+            const int count = 1 + what % 8;
+            const int got = what % 3 == 0 ? scodl::ReadIntsInPlace(fast, v, count)
+                                          : scodl::ReadInts(fast, v, count);
+            int want = 0;
+            while (want < count && oracle::ReadInt(plain, &w[want]))
+                ++want;
+            Same(got == want && std::memcmp(v, w, sizeof v) == 0);
+        } else {
+            char s[400] = {}, t[400] = {};
+            const int16_t room = static_cast<int16_t>(2 + what % 398);
+            const bool got = scodl::ReadString(fast, s, room) == 1;
+            Same(got == (oracle::ReadString(plain, t, room) == 1) && std::memcmp(s, t, sizeof s) == 0);
+        }
+        Same(fast.Tell() == plain.Tell());
+    }
+    fast.Close();
+    plain.Close();
+    return 0;
+}

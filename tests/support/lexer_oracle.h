@@ -1,0 +1,154 @@
+// The metafile lexer as it reads one character at a time, written plainly
+// and apart from the lexer's own code: the oracle of the lexer tests and of
+// the differential fuzz target, which compare the lexer with it call by
+// call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "metafile/lexer.h"
+#include "platform/streams.h"
+
+namespace scodl::test {
+namespace oracle {
+
+inline bool White(int c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == 0;
+}
+inline bool Number(int c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 0;
+}
+
+inline int SkipWhite(InputStream& in) {
+    int c;
+    do {
+        c = in.Get();
+    } while (White(c));
+    return c;
+}
+
+// The numbers of the tokens that are no command word, as the format gives them.
+inline constexpr int16_t UnknownCommand = 10000;
+inline constexpr int16_t OpenBrace = 123;
+inline constexpr int16_t CloseBrace = 41;
+
+inline int16_t Word(InputStream& in) {
+    std::string w = "@";
+    for (;;) {
+        int c = in.Get();
+        if (c == EndOfInput || White(c)) break;
+        w.push_back(static_cast<char>(c));
+        if (w.size() == MaxCommandWord) {
+            in.Get();
+            break;
+        }
+    }
+    for (int i = 0; i < CommandCount; ++i)
+        if (w == CommandWord(i)) return static_cast<int16_t>(i);
+    return UnknownCommand;
+}
+
+inline int16_t NextCommand(InputStream& in) {
+    for (;;) {
+        int c = SkipWhite(in);
+        if (c == EndOfInput) return EndOfInput;
+        if (c == '@') return Word(in);
+        if (c == '{') return OpenBrace;
+        if (c == '}') return CloseBrace;
+        if (c == '<') {
+            do
+                c = in.Get();
+            while (c != '>' && c != EndOfInput);
+        } else if (c == '"') {
+            for (;;) {
+                c = in.Get();
+                if (c == EndOfInput || c == '"') break;
+                if (c == '\\' && (c = in.Get()) == EndOfInput) break;
+            }
+        } else if (c == '%') {
+            do
+                c = in.Get();
+            while (c != '\r' && c != '\n' && c != EndOfInput);
+        } else if (Number(c)) {
+            do
+                c = in.Get();
+            while (Number(c));
+        } else {
+            do
+                c = in.Get();
+            while (!White(c) && c != EndOfInput);
+        }
+        if (c == EndOfInput) return EndOfInput;
+    }
+}
+
+inline uint16_t ReadInt(InputStream& in, int16_t* value) {
+    int c = SkipWhite(in);
+    if (c == EndOfInput) return 0;
+    if (!Number(c)) {
+        in.Unget(c);
+        return 0;
+    }
+    std::string text(1, static_cast<char>(c));
+    for (;;) {
+        c = in.Get();
+        if (c == EndOfInput || text.size() == MaxNumberText || !Number(c) || White(c)) break;
+        text.push_back(static_cast<char>(c));
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    uint32_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+    if (negative) v = 0u - v;
+    *value = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu));
+    return 1;
+}
+
+inline uint16_t ReadString(InputStream& in, char* buffer, int16_t size) {
+    int c = SkipWhite(in);
+    if (c == EndOfInput) return 0;
+    if (c != '"') {
+        in.Unget(c);
+        return 0;
+    }
+    const int room = size - 1;
+    int n = 0;
+    bool full = room <= 0;
+    while (!full) {
+        c = in.Get();
+        if (c == EndOfInput || c == '"') break;
+        if (c == '\\') {
+            c = in.Get();
+            if (c == EndOfInput) break;
+            if (c == 'n' || c == 'N') {
+                c = '\n';
+            } else if (c == '\r' || c == '\n') {
+                do
+                    c = in.Get();
+                while (c == '\r' || c == '\n');
+                if (c == '"' || c == EndOfInput) break;
+            }
+        }
+        buffer[n++] = static_cast<char>(c);
+        full = n == room;
+    }
+    if (full) {
+        for (;;) {
+            c = in.Get();
+            if (c == EndOfInput || c == '"') break;
+            if (c == '\\' && in.Get() == EndOfInput) break;
+        }
+    }
+    buffer[n] = '\0';
+    return 1;
+}
+
+} // namespace oracle
+
+} // namespace scodl::test
