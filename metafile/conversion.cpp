@@ -165,6 +165,7 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
         return kCarryOn;
     case CmdHeader:  // a later header: its numbers are skipped as any text
     case EndOfInput: // ends the loop before it gets here
+    case CommandEnd: // no token
         return kCarryOn;
     case CmdLine: // the path commands: RunCommand reads them
     case CmdLineAlt:
