@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char s[400] = {}, t[400] = {};
             const int16_t room = static_cast<int16_t>(2 + what % 398);
             const bool got = scodl::ReadString(fast, s, room) == 1;
-            Same(got == (oracle::ReadString(plain, t, room) == 1) && std::memcmp(s, t, sizeof s) == 0);
+            Same(got == (oracle::ReadString(plain, t, room) == 1) &&
+                 std::memcmp(s, t, sizeof s) == 0);
         }
         Same(fast.Tell() == plain.Tell());
     }

@@ -494,12 +494,11 @@ RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
 }
 
 RecordCost Painter::Cost(const Record& r, const RenderState& st) {
-    return std::visit(
-        Overloaded{[&](const PolygonRecord& p) { return PolygonCost(p, st); },
-                   [&](const ImageDataRecord& img) { return ImageCost(img, st); },
-                   [&](const TextStringRecord&) { return TextCost(r, st); },
-                   [](const StateRecord auto&) { return RecordCost{}; }},
-        r.body);
+    return std::visit(Overloaded{[&](const PolygonRecord& p) { return PolygonCost(p, st); },
+                                 [&](const ImageDataRecord& img) { return ImageCost(img, st); },
+                                 [&](const TextStringRecord&) { return TextCost(r, st); },
+                                 [](const StateRecord auto&) { return RecordCost{}; }},
+                      r.body);
 }
 
 void Painter::Draw(const Record& r, const RenderState& st, Level level) {

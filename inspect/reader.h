@@ -97,17 +97,14 @@ using RecordBody =
 // An overload set for std::visit over a record's body, one function for
 // each kind of record a concern handles: a kind that none takes does not
 // compile, so a new record type cannot be forgotten.
-template <typename... F> struct Overloaded : F... {
-    using F::operator()...;
-};
+template <typename... F> struct Overloaded : F... { using F::operator()...; };
 template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 
 // The records that set the state the drawing records are drawn with, and
 // the frame's own: they draw nothing themselves. The others draw: polygons,
 // image data and text strings.
 template <typename T>
-concept StateRecord =
-    std::same_as<T, ColourTableRecord> || std::same_as<T, LineAttributesRecord> ||
+concept StateRecord = std::same_as<T, ColourTableRecord> || std::same_as<T, LineAttributesRecord> ||
     std::same_as<T, ColourPairRecord> || std::same_as<T, ImageRectangleRecord> ||
     std::same_as<T, TextOrientationRecord> || std::same_as<T, TextAttributeRecord> ||
     std::same_as<T, CharacterSizeRecord> || std::same_as<T, TextPositionRecord> ||

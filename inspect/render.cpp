@@ -102,34 +102,34 @@ Bounds DrawingBounds(Bytes bytes, const RenderOptions& options, const FileBytes*
     std::vector<cairo_glyph_t> laid;
     std::vector<TextBox> boxes;
     Walk(bytes, options, source, stopped, [&](const Record& r, const RenderState& st) {
-        std::visit(
-            Overloaded{[&](const PolygonRecord& p) {
-                           for (size_t i = 0; i < p.Count(); ++i) {
-                               const Point pt = p.At(i);
-                               b.Add(pt.x, pt.y);
-                           }
-                       },
-                       [&](const ImageDataRecord& img) {
-                           if (!st.haveImageRectangle || img.rows == 0 || img.width == 0) return;
-                           b.Add(st.imageRectangle.left, st.imageRectangle.top);
-                           b.Add(st.imageRectangle.right, st.imageRectangle.bottom);
-                       },
-                       [&](const TextStringRecord& ts) {
-                           if (!TextDrawable(st, ts)) return;
-                           glyphs.Layout(Latin1AsUtf8(ts.text, MaxTextBytes), laid, boxes);
-                           const TextBox e = glyphs.Extent(laid);
-                           const cairo_matrix_t frame = TextMatrix(st);
-                           for (double x : {e.x0, e.x1}) {
-                               for (double y : {e.y0, e.y1}) {
-                                   double ux = x;
-                                   double uy = y;
-                                   cairo_matrix_transform_point(&frame, &ux, &uy);
-                                   b.Add(ux, uy);
-                               }
-                           }
-                       },
-                       [](const StateRecord auto&) {}},
-            r.body);
+        std::visit(Overloaded{[&](const PolygonRecord& p) {
+                                  for (size_t i = 0; i < p.Count(); ++i) {
+                                      const Point pt = p.At(i);
+                                      b.Add(pt.x, pt.y);
+                                  }
+                              },
+                              [&](const ImageDataRecord& img) {
+                                  if (!st.haveImageRectangle || img.rows == 0 || img.width == 0)
+                                      return;
+                                  b.Add(st.imageRectangle.left, st.imageRectangle.top);
+                                  b.Add(st.imageRectangle.right, st.imageRectangle.bottom);
+                              },
+                              [&](const TextStringRecord& ts) {
+                                  if (!TextDrawable(st, ts)) return;
+                                  glyphs.Layout(Latin1AsUtf8(ts.text, MaxTextBytes), laid, boxes);
+                                  const TextBox e = glyphs.Extent(laid);
+                                  const cairo_matrix_t frame = TextMatrix(st);
+                                  for (double x : {e.x0, e.x1}) {
+                                      for (double y : {e.y0, e.y1}) {
+                                          double ux = x;
+                                          double uy = y;
+                                          cairo_matrix_transform_point(&frame, &ux, &uy);
+                                          b.Add(ux, uy);
+                                      }
+                                  }
+                              },
+                              [](const StateRecord auto&) {}},
+                   r.body);
     });
     return b;
 }

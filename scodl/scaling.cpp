@@ -152,8 +152,7 @@ int32_t ScaleValue(double scale, int16_t v) {
 
 const CoordScale& CurrentScale(ScodlWriter& w) {
     // A factor is taken apart again only when the writer was given another.
-    if (!(w.scale.factor == w.ScaleFactor))
-        w.scale = PrepareScale(w.ScaleFactor);
+    if (!(w.scale.factor == w.ScaleFactor)) w.scale = PrepareScale(w.ScaleFactor);
     return w.scale;
 }
 
@@ -162,8 +161,8 @@ int32_t Scaled(ScodlWriter& w, int16_t v) {
 }
 
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
-    const uint16_t bits = CoordBits(ScaledCoord(CurrentScale(w), c), flag != 0,
-                                    w.report.losses.clampedCoordinates);
+    const uint16_t bits =
+        CoordBits(ScaledCoord(CurrentScale(w), c), flag != 0, w.report.losses.clampedCoordinates);
     if (!PutByte(w, High8(bits))) return 0;
     if (!PutByte(w, Low8(bits))) return 0;
     return 1;

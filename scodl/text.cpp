@@ -24,7 +24,7 @@ uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second
     uint8_t* s = w.out.RecordScratch;
     PutWord(s, first);
     PutWord(s + 2, second);
-    return WriteRecord(w, opcode, s, 4, nullptr, 0);
+    return WriteRecord(w, opcode, s, PayloadLength(opcode), nullptr, 0);
 }
 
 uint16_t WriteOrientation(ScodlWriter& w, UnitVector u) {
@@ -65,7 +65,8 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     s[0] = bytes.a;
     s[1] = bytes.b;
     PutWord(s + 2, Div32(int32_t{a} * 32766, 100));
-    if (!WriteRecord(w, OpTextAttribute, s, 4, nullptr, 0)) return ResetPath(w);
+    if (!WriteRecord(w, OpTextAttribute, s, PayloadLength(OpTextAttribute), nullptr, 0))
+        return ResetPath(w);
 
     const int16_t width = Scaled16(w, size);
     if (!WriteFour(w, OpCharacterSize, width, width)) return ResetPath(w);

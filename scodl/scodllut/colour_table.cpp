@@ -144,8 +144,8 @@ Status WriteColourTable(ScodlWriter& w, uint16_t first) {
         return 0;
     }
     w.out.RecordScratch[0] = 0;
-    if (!WriteRecord(w, OpColourTable, w.out.RecordScratch, 1, w.colours.planes,
-                     ColourPlaneBytes)) {
+    if (!WriteRecord(w, OpColourTable, w.out.RecordScratch, PayloadLength(OpColourTable),
+                     w.colours.planes, ColourPlaneBytes)) {
         ResetPath(w);
         return 0;
     }

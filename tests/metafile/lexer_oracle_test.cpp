@@ -20,8 +20,6 @@
 namespace scodl::test {
 namespace {
 
-
-
 class Metafile {
   public:
     explicit Metafile(uint32_t seed) : rng_(seed) {}
