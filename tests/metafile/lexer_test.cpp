@@ -16,8 +16,6 @@ using namespace std::string_literals;
 
 // The numbers of the tokens that are no command word, as the format gives them.
 constexpr int16_t UnknownCommand = 10000;
-constexpr int16_t OpenBrace = 123;
-constexpr int16_t CloseBrace = 41;
 
 std::vector<int16_t> AllCodes(const std::string& bytes) {
     Source s(bytes);
