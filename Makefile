@@ -77,9 +77,12 @@ test:
 
 # The conversion against a byte loop that reads the same file: the ratio of
 # their times (1 = as fast as reading the file) and the conversion's peak
-# memory on a drawing of 100 MB (and of 1 GB with BENCH_GB=1), kept under
-# build/bench/; then Google Benchmark of the hot operations.
+# memory, on the lines drawing of 100 MB (and of 1 GB with BENCH_GB=1), on a
+# realistic mix of every command word (100 MB), and on a drawing of each
+# command kind (20 MB), kept under build/bench/; with the instructions of
+# each where perf counts them; then Google Benchmark of the hot operations.
 BENCH_ROUNDS ?= 7
+BENCH_KINDS := m l c uF uO r wd t b8
 export BENCH_CPU
 BENCH_DIR := build/bench
 bench:
@@ -88,11 +91,15 @@ bench:
 	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
 	@$(STAGE) "build" build-bench/logs/build.log cmake --build build-bench -j $(JOBS)
 	@mkdir -p $(BENCH_DIR)
-	@for size in 100MB $(if $(filter 1,$(BENCH_GB)),1GB); do \
-	  mf=$(BENCH_DIR)/drawing-$$size.mf; bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
-	  [ -s $$mf ] || { echo "== generate $$mf"; ./build-bench/scodl_make_drawing $$bytes $$mf; } || exit 1; \
+	@for job in lines:100MB $(if $(filter 1,$(BENCH_GB)),lines:1GB) mix:100MB \
+	  $(foreach k,$(BENCH_KINDS),$(k):20MB); do \
+	  kind=$${job%%:*} size=$${job#*:}; mf=$(BENCH_DIR)/$$kind-$$size.mf; \
+	  bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
+	  [ -s $$mf ] || ./build-bench/scodl_make_drawing $$bytes $$mf $$kind || exit 1; \
+	  echo "== $$kind, $$size"; \
 	  ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
-	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/drawing-$$size.scodl || exit 1; \
+	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/$$kind-$$size.scodl || exit 1; \
+	  scripts/count-instructions $$mf ./build-bench/scodl_byteloop ./build-bench/scodl; \
 	done
 	./build-bench/scodl_bench
 
