@@ -13,7 +13,8 @@ struct CharClasses {
     bool number[256];
     bool hex[256];
     uint8_t hexValue[256];
-    uint8_t lead[256]; // LeadWhite before LeadNumber: the byte 0 is whitespace
+    int8_t hexDigit[256]; // hexValue for a hex digit, -1 for any other byte
+    uint8_t lead[256];    // LeadWhite before LeadNumber: the byte 0 is whitespace
 };
 
 constexpr CharClasses BuildClasses() {
@@ -32,6 +33,8 @@ constexpr CharClasses BuildClasses() {
     }
     t.white[0] = t.number[0] = t.hex[0] = true;
     t.hexValue[0] = 0;
+    for (int c = 0; c < 256; ++c)
+        t.hexDigit[c] = t.hex[c] ? static_cast<int8_t>(t.hexValue[c]) : int8_t{-1};
     for (int c = 0; c < 256; ++c)
         t.lead[c] = t.white[c] ? LeadWhite : t.number[c] ? LeadNumber : LeadOther;
     return t;

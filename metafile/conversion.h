@@ -15,7 +15,6 @@ constexpr int ColourNameChars = 29;
 constexpr int FontNameChars = 99;
 constexpr int TextChars = 399;
 constexpr int MaxDashValues = 10;
-constexpr int PaletteBytes = 768;
 // A bitmap fill pattern of this many bytes or more is dropped.
 constexpr int32_t PatternLimit = 65536;
 

@@ -1,6 +1,8 @@
 // 8-bit images as the image rectangle and image data records, rows run-length coded.
 #include "bitmap.h"
 
+#include <cstring>
+
 #include "../filter/messages.h"
 #include "writer.h"
 
@@ -8,7 +10,6 @@ namespace scodl {
 
 namespace {
 
-constexpr int kPaletteEntries = 256;
 constexpr uint8_t kMostInUnit = 255;
 
 uint16_t Unit(ScodlWriter& w, uint8_t count, uint8_t pixel) {
@@ -23,13 +24,25 @@ void ReleaseRows(MemoryBlocks& m, GlobalHandle block) {
 } // namespace
 
 void MapPalette(ScodlWriter& w, const uint8_t* palette) {
-    for (int p = 0; p < kPaletteEntries; ++p) {
+    RememberedPalettes& r = w.palettes;
+    for (int i = 0; i < r.kept; ++i) {
+        if (std::memcmp(r.palettes[i], palette, PaletteBytes) != 0) continue;
+        std::memcpy(w.PaletteMap, r.maps[i], PaletteEntries);
+        return;
+    }
+    for (int p = 0; p < PaletteEntries; ++p) {
         const uint8_t* rgb = palette + 3 * p;
         // Cyan, magenta and yellow inks that leave exactly (r, g, b).
         w.PaletteMap[p] = static_cast<uint8_t>(
             FindColour(w.colours, static_cast<int16_t>(255 - rgb[0]),
                        static_cast<int16_t>(255 - rgb[1]), static_cast<int16_t>(255 - rgb[2]), 0));
     }
+    // The oldest goes first.
+    const int slot = r.next;
+    r.next = static_cast<uint8_t>((slot + 1) % RememberedPalettes::kKept);
+    if (r.kept < RememberedPalettes::kKept) ++r.kept;
+    std::memcpy(r.palettes[slot], palette, PaletteBytes);
+    std::memcpy(r.maps[slot], w.PaletteMap, PaletteEntries);
 }
 
 Status PackRow(ScodlWriter& w, const uint8_t* row, int32_t width, int32_t bits) {

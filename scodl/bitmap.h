@@ -17,10 +17,25 @@ struct HexRowReader {
     void* ctx;
 };
 
+constexpr int PaletteEntries = 256;
+constexpr int PaletteBytes = 3 * PaletteEntries;
+
+// The palettes of the last few images and their maps. A drawing's images
+// share a few palettes, and a map holds for as long as the colour table's
+// answers do: the load's whole life.
+struct RememberedPalettes {
+    static constexpr int kKept = 4;
+    uint8_t palettes[kKept][PaletteBytes];
+    uint8_t maps[kKept][PaletteEntries];
+    uint8_t kept = 0;
+    uint8_t next = 0; // the slot to fill next: the oldest once all are kept
+};
+
 struct ScodlWriter;
 
 // Fills PaletteMap with the colour table index of each of the 256 palette
-// entries (red, green, blue triples).
+// entries (red, green, blue triples): FindColour for each entry, or the map
+// of the same palette remembered from an earlier image.
 void MapPalette(ScodlWriter& w, const uint8_t* palette);
 // Writes one row of pixel values as units of (count, colour index); 0 when
 // a write failed or the row has no bytes.

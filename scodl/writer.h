@@ -40,7 +40,8 @@ struct ScodlWriter {
     DrawState draw;
     PathBuffer path;
     ColourTable colours = InitialColourTable();
-    uint8_t PaletteMap[256] = {};
+    uint8_t PaletteMap[PaletteEntries] = {};
+    RememberedPalettes palettes{};
     DegreeOrientations orientations;
     ConversionReport report; // of the conversion under way, or the last one
 

@@ -64,6 +64,8 @@ constexpr ColourTable BuildInitialTable() {
         set(i, Rgb{0, 0, 0});
     for (uint16_t& u : t.used)
         u = 0;
+    for (uint32_t& a : t.answers)
+        a = 0;
     return t;
 }
 
@@ -80,18 +82,9 @@ constexpr uint8_t Component(int16_t ink, int16_t black) {
     return static_cast<uint8_t>(255 - Low8(sum));
 }
 
-} // namespace
-
-ColourTable InitialColourTable() {
-    ColourTable t = kInitialTable;
-    t.kernel = BestSearchKernel();
-    return t;
-}
-
-uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) {
-    const uint8_t r = Component(c, k);
-    const uint8_t g = Component(m, k);
-    const uint8_t b = Component(y, k);
+// The search itself: the first entry that holds the colour, else the
+// highest free entry, else (the table full) the nearest.
+uint16_t SearchColour(ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     const SearchKernel kernel = t.kernel;
     if (t.highestFree == 0) {
         // Entries 1 to 254 are all used: the nearest entry is the answer,
@@ -121,6 +114,27 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     const int best = NearestEntry(kernel, t, r, g, b);
     t.used[best] = 1;
     return static_cast<uint16_t>(best);
+}
+
+} // namespace
+
+ColourTable InitialColourTable() {
+    ColourTable t = kInitialTable;
+    t.kernel = BestSearchKernel();
+    return t;
+}
+
+uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) {
+    const uint8_t r = Component(c, k);
+    const uint8_t g = Component(m, k);
+    const uint8_t b = Component(y, k);
+    const uint32_t rgb = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    // Direct-mapped by a multiplicative hash of the colour.
+    uint32_t& slot = t.answers[(rgb * 2654435761u) >> (32 - ColourTable::kAnswerBits)];
+    if (slot != 0 && (slot & 0xFFFFFFu) == rgb) return static_cast<uint16_t>((slot >> 24) - 1);
+    const uint16_t index = SearchColour(t, r, g, b);
+    slot = uint32_t{index + 1u} << 24 | rgb;
+    return index;
 }
 
 Status WriteColourTable(ScodlWriter& w, uint16_t first) {

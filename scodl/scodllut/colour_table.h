@@ -31,6 +31,15 @@ struct ColourTable {
     // here. Used flags never go back to 0, so it only ever comes down.
     int16_t highestFree = SearchableEntries - 1;
     SearchKernel kernel = SearchKernel::Plain;
+    // Answers FindColour has given, by colour: 0 for none, else
+    // (index + 1) << 24 | rgb. An answer holds for the table's whole
+    // life: the entry it names is used and never changes, a new colour goes
+    // into an entry only when no entry holds it, and a full table changes no
+    // more. Planes written other than through FindColour must be written
+    // before its first call.
+    static constexpr int kAnswerBits = 10;
+    static constexpr int kAnswerSlots = 1 << kAnswerBits;
+    uint32_t answers[kAnswerSlots];
 
     uint8_t Red(int i) const { return planes[i]; }
     uint8_t Green(int i) const { return planes[ColourEntries + i]; }

@@ -2,10 +2,15 @@
 // read one piece of a block at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "metafile/hexdata.h"
+#include "support/chunked_input.h"
+#include "support/oracle_scale.h"
 #include "support/source.h"
 
 namespace scodl::test {
@@ -210,6 +215,115 @@ TEST(ReadHexBlock, TheRestOfACutRepeatRunIsLost) {
     ASSERT_EQ(ReadHexBlock(s.in(), row, 1, 0, 1), 1);
     EXPECT_EQ(row[0], 0x7B);
     EXPECT_EQ(s.Rest(), ">");
+}
+
+// The block reader one byte at a time through ReadHexByte: the oracle of
+// the reader that decodes pairs in place.
+uint16_t PlainHexBlock(InputStream& in, uint8_t* buffer, uint16_t bytes, uint16_t mode,
+                       uint16_t packed) {
+    if (mode != 0) {
+        int c;
+        do {
+            c = in.Get();
+        } while (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == 0);
+        if (c == EndOfInput) return 0;
+        if (c != '<') {
+            in.Unget(c);
+            return 0;
+        }
+    }
+    for (uint32_t pos = 0; pos < bytes;) {
+        uint8_t count = 0;
+        if (packed != 0 && !ReadHexByte(in, &count)) return 0;
+        const uint32_t room = bytes - pos;
+        if (packed == 0 || count <= 128) {
+            const uint32_t run = packed == 0 ? 1 : std::min(count + 1u, room);
+            for (uint32_t i = 0; i < run; ++i, ++pos)
+                if (!ReadHexByte(in, &buffer[pos])) return 0;
+        } else {
+            uint8_t v;
+            if (!ReadHexByte(in, &v)) return 0;
+            const uint32_t run = std::min(257u - count, room);
+            std::memset(buffer + pos, v, run);
+            pos += run;
+        }
+    }
+    if (mode & HexBlockEnd) {
+        int c;
+        do {
+            c = in.Get();
+        } while (c != '>' && c != EndOfInput);
+    }
+    return 1;
+}
+
+// Hex text as it comes: long runs of pairs in either case, with line ends,
+// blanks, a digit split from its pair, the byte 0, other bytes and the odd
+// block end between them.
+std::string HexText(std::mt19937& rng, size_t size) {
+    static const char digits[] = "0123456789abcdefABCDEFgG";
+    std::string s;
+    while (s.size() < size) {
+        const uint32_t what = rng() % 16;
+        if (what < 10) {
+            for (uint32_t n = rng() % 48; n-- > 0;)
+                s.push_back(digits[rng() % 24]);
+        } else if (what < 13) {
+            s += " \r\n\t"[rng() % 4];
+        } else if (what == 13) {
+            s.push_back(static_cast<char>(rng() % 3 == 0 ? 0 : rng() % 256));
+        } else if (what == 14) {
+            s += "><";
+        } else {
+            s.push_back(digits[rng() % 24]);
+            s.push_back('\n');
+        }
+    }
+    return s;
+}
+
+// Both readers over the same bytes and the same reads, with reads that end
+// anywhere: every call gives the same result, the same bytes and the same
+// place in the stream.
+void CompareBlocks(uint32_t seed, size_t size, size_t longestChunk) {
+    std::mt19937 rng(seed);
+    const std::string text = HexText(rng, size);
+    std::vector<size_t> chunks;
+    for (size_t at = 0; at < text.size(); at += chunks.back())
+        chunks.push_back(1 + rng() % longestChunk);
+    ChunkedSource fast(text, chunks), plain(text, chunks);
+    for (int call = 0; fast.in().Tell() < static_cast<int64_t>(text.size()); ++call) {
+        SCOPED_TRACE(::testing::Message()
+                     << "seed " << seed << ", call " << call << ", at " << plain.in().Tell());
+        const uint16_t bytes = static_cast<uint16_t>(rng() % 300);
+        const uint16_t mode = static_cast<uint16_t>(rng() % 4), packed = rng() % 3 == 0;
+        Guarded got(bytes), want(bytes);
+        const int64_t before = fast.in().Tell();
+        ASSERT_EQ(ReadHexBlock(fast.in(), got.get(), bytes, mode, packed),
+                  PlainHexBlock(plain.in(), want.get(), bytes, mode, packed));
+        ASSERT_EQ(got.Stored(), want.Stored());
+        ASSERT_TRUE(got.GuardIntact());
+        ASSERT_EQ(fast.in().Tell(), plain.in().Tell());
+        // A call that consumed nothing: step over the byte that stopped it.
+        if (fast.in().Tell() == before) {
+            fast.in().Get();
+            plain.in().Get();
+        }
+    }
+}
+
+TEST(ReadHexBlockOracle, AgreesWithReadHexByteWhereverAReadEnds) {
+    for (uint32_t seed = 0; seed < static_cast<uint32_t>(Scaled(40)); ++seed) {
+        CompareBlocks(seed, 20000, 1 + seed % 40);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(ReadHexBlockOracle, AgreesAcrossWholeBuffers) {
+    for (uint32_t seed = 1000; seed < 1000 + static_cast<uint32_t>(Scaled(3)); ++seed) {
+        CompareBlocks(seed, 3 * InputStream::kBufferSize, InputStream::kBufferSize);
+        if (HasFatalFailure()) return;
+    }
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // run-length coded rows of colour table indices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/harness.h"
 #include "support/metafiles.h"
@@ -199,6 +202,44 @@ TEST(Bitmap, TheRowBufferIsAllocatedOncePerImage) {
     ASSERT_EQ(c.result, 1);
     EXPECT_EQ(LoadOf(lib).platform.memory.Allocations(), 1u);
     EXPECT_EQ(LoadOf(lib).platform.memory.LiveBlocks(), 0u);
+}
+
+// A palette seen before takes its remembered map: the map that FindColour
+// gives for each entry, on a table that has filled since, with more palettes
+// than are remembered, palettes that differ in one entry only, and named
+// colours between them.
+TEST(Bitmap, ARememberedPaletteMapsAsTheSearchWould) {
+    Library lib;
+    ScodlWriter& w = LoadOf(lib).writer;
+    std::mt19937 rng(8);
+    std::vector<std::vector<uint8_t>> palettes(RememberedPalettes::kKept + 2);
+    palettes[0].resize(PaletteBytes);
+    for (uint8_t& b : palettes[0])
+        b = static_cast<uint8_t>(rng() % 6 * 51);
+    for (size_t i = 1; i < palettes.size(); ++i) {
+        palettes[i] = palettes[i % 2 ? 0 : i - 1];
+        // One entry changed, at the start or at the end.
+        palettes[i][i % 2 ? rng() % 3 : PaletteBytes - 1 - rng() % 3] ^= 0x10;
+    }
+    for (int n = 0; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<uint8_t>& p = palettes[rng() % palettes.size()];
+        ColourTable plain = w.colours;
+        MapPalette(w, p.data());
+        for (int i = 0; i < PaletteEntries; ++i) {
+            const uint8_t* rgb = &p[3 * i];
+            ASSERT_EQ(w.PaletteMap[i], FindColour(plain, static_cast<int16_t>(255 - rgb[0]),
+                                                  static_cast<int16_t>(255 - rgb[1]),
+                                                  static_cast<int16_t>(255 - rgb[2]), 0))
+                << i;
+        }
+        ASSERT_EQ(std::string(w.colours.planes, w.colours.planes + ColourPlaneBytes),
+                  std::string(plain.planes, plain.planes + ColourPlaneBytes));
+        ASSERT_TRUE(std::equal(w.colours.used, w.colours.used + SearchableEntries, plain.used));
+        (void)FindColour(w.colours, static_cast<int16_t>(rng() % 256),
+                         static_cast<int16_t>(rng() % 256), static_cast<int16_t>(rng() % 256), 0);
+    }
+    EXPECT_EQ(w.colours.highestFree, 0);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
-// FindColour with its vector searches and its hint for the highest free
-// entry agrees with the three plain passes over the table, kept here as the
-// oracle, on random tables, used flags and colours; each search kernel
-// agrees with the plain loop.
+// FindColour with its vector searches, its hint for the highest free entry
+// and its remembered answers agrees with the three plain passes over the
+// table, kept here as the oracle, on random tables, used flags and colours;
+// each search kernel agrees with the plain loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "scodl/scodllut/colour_search.h"
 #include "support/oracle_scale.h"
@@ -101,6 +102,40 @@ TEST(ColourSearchOracle, FindColourAgreesOnRandomTables) {
         }
     }
     EXPECT_GT(calls, 0);
+}
+
+// A drawing's colours: a few hundred, each asked for again and again, while
+// the table fills and once it is full; on the initial table or on planes
+// written before the first call.
+TEST(ColourSearchOracle, RememberedAnswersAgreeWithTheSearch) {
+    std::mt19937 rng(1955);
+    int filled = 0;
+    for (int round = 0; round < Scaled(40); ++round) {
+        ColourTable fast = InitialColourTable();
+        if (round % 2) {
+            for (uint8_t& p : fast.planes)
+                p = static_cast<uint8_t>(rng() % 4 * 85);
+        }
+        ColourTable plain = fast;
+        std::vector<uint32_t> pool(100 + rng() % 400);
+        for (uint32_t& c : pool)
+            c = rng() % 3 == 0 ? rng() % 4 * 0x550000u + rng() % 4 * 0x5500u + rng() % 4 * 0x55u
+                               : rng() & 0xFFFFFFu;
+        for (int n = 0; n < 3000; ++n) {
+            // Mostly the first colours of the pool, as a drawing's few favourites.
+            const uint32_t rgb = pool[std::min(rng() % pool.size(), rng() % pool.size())];
+            const int16_t c = static_cast<int16_t>(255 - (rgb >> 16)),
+                          m = static_cast<int16_t>(255 - (rgb >> 8 & 0xFF)),
+                          y = static_cast<int16_t>(255 - (rgb & 0xFF));
+            ASSERT_EQ(FindColour(fast, c, m, y, 0), OracleFindColour(plain, c, m, y, 0))
+                << "round " << round << ", call " << n;
+            ASSERT_TRUE(SameTable(fast, plain)) << "round " << round << ", call " << n;
+        }
+        filled += fast.highestFree == 0 ? 1 : 0;
+    }
+    // Rounds that filled the table and rounds that did not.
+    EXPECT_GT(filled, 0);
+    EXPECT_LT(filled, Scaled(40));
 }
 
 TEST(ColourSearchOracle, EveryKernelAgreesWithThePlainLoop) {
