@@ -33,20 +33,36 @@ inline void StoreBigEndian(uint8_t* p, uint16_t bits) {
     p[1] = Low8(bits);
 }
 
+// One point scaled with the integer products.
+inline void ExactPoint(const CoordScale& scale, PathPoint point, bool last, uint8_t* out,
+                       uint64_t& clamped) {
+    StoreBigEndian(out, CoordBits(ScaledCoord(scale, point.x), false, clamped));
+    StoreBigEndian(out + 2, CoordBits(ScaledCoord(scale, point.y), last, clamped));
+}
+
 #if SCODL_HAVE_X86_64_KERNELS
+
+// The double products below serve a factor that is a normal number below
+// 2^16: every factor a header gives. Any other goes the exact way.
+constexpr bool DoubleProductsServe(const CoordScale& s) {
+    return s.mantissa != 0 && EveryProductFits32(s);
+}
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
 // Two products in double precision truncated, which they do as the
 // extended ones do wherever they lie farther than 2^-20 from an integer (a
-// double product of less than 2^31 is within 2^-23 of the exact one);
-// `close` gets a bit for each that lies closer.
+// double product of less than 2^31 is within 2^-23 of the exact one, in
+// any rounding mode); `close` gets a bit for each that lies closer. One of
+// magnitude below 1 - 2^-20, 0 among them, truncates to 0 either way.
 inline __m128i Truncated(__m128d p, int& close) {
     const __m128i n = _mm_cvttpd_epi32(p);
-    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)),
-                                        _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
-    close |= _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20)),
-                                       _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20))));
+    const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)), abs);
+    const __m128d above1 = _mm_cmpge_pd(_mm_and_pd(p, abs), _mm_set1_pd(1.0));
+    close |=
+        _mm_movemask_pd(_mm_or_pd(_mm_and_pd(above1, _mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20))),
+                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20))));
     return n;
 }
 
@@ -94,6 +110,16 @@ inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, u
     if (close != 0) return false;
     StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(n), false, clamped));
     StoreBigEndian(out + 2, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)), last, clamped));
+    return true;
+}
+
+// One value the same way: the widths and places of texts and lines.
+inline bool OneValue(double factor, int16_t v, int32_t* n) {
+    int close = 0;
+    const __m128i t =
+        Truncated(_mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(factor)), close);
+    if ((close & 1) != 0) return false;
+    *n = _mm_cvtsi128_si32(t);
     return true;
 }
 
@@ -157,7 +183,12 @@ const CoordScale& CurrentScale(ScodlWriter& w) {
 }
 
 int32_t Scaled(ScodlWriter& w, int16_t v) {
-    return ScaledCoord(CurrentScale(w), v);
+    const CoordScale& s = CurrentScale(w);
+#if SCODL_HAVE_X86_64_KERNELS
+    int32_t n;
+    if (DoubleProductsServe(s) && OneValue(s.factor, v, &n)) return n;
+#endif
+    return ScaledCoord(s, v);
 }
 
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
@@ -191,25 +222,28 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
         uint8_t* out = s.Tail();
         int j = i;
 #if SCODL_HAVE_X86_64_KERNELS
-        if (EveryProductFits32(scale)) {
+        if (DoubleProductsServe(scale)) {
             const __m128d factor = _mm_set1_pd(scale.factor);
-            while (j + 4 <= i + n && FourPoints(factor, points + j, out, clamped)) {
-                j += 4;
-                out += 16;
-            }
-            // The last point of the record takes the flag in its y.
-            if (j == count) out[-1] |= 1u;
-            while (j < i + n && OnePoint(factor, points[j], j == count - 1, out, clamped)) {
+            while (j < i + n) {
+                if (j + 4 <= i + n && FourPoints(factor, points + j, out, clamped)) {
+                    j += 4;
+                    out += 16;
+                    continue;
+                }
+                // A group with a product close to an integer goes a point
+                // at a time, and only such a point the exact way.
+                const bool last = j == count - 1;
+                if (!OnePoint(factor, points[j], last, out, clamped))
+                    ExactPoint(scale, points[j], last, out, clamped);
                 ++j;
                 out += 4;
             }
+            // The last point of the record takes the flag in its y.
+            if (j == count) out[-1] |= 1u;
         }
 #endif
-        for (; j < i + n; ++j, out += 4) {
-            StoreBigEndian(out, CoordBits(ScaledCoord(scale, points[j].x), false, clamped));
-            StoreBigEndian(out + 2,
-                           CoordBits(ScaledCoord(scale, points[j].y), j == count - 1, clamped));
-        }
+        for (; j < i + n; ++j, out += 4)
+            ExactPoint(scale, points[j], j == count - 1, out, clamped);
         s.Commit(static_cast<size_t>(n) * 4);
         i += n;
     }

@@ -3,9 +3,11 @@
 // precision control, for every coordinate and the factors of many boxes; the
 // points of a record written in blocks give the bytes, clamp counts and
 // failures of a PutPoint for each, wherever the buffer ends and the disk
-// fills.
+// fills; the double products agree with the integer ones in every rounding
+// mode.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -179,7 +181,7 @@ PointsOut WritePoints(const std::vector<PathPoint>& points, double factor, size_
     EXPECT_EQ(OpenOutput(writer, fd), 1);
     writer.ScaleFactor = factor;
     std::vector<uint8_t> fill(filled, 0x55);
-    EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+    if (filled > 0) EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
     platform.faults.writeBudget = budget;
     const int16_t n = static_cast<int16_t>(points.size());
     uint16_t result = 1;
@@ -218,6 +220,65 @@ TEST(BlockPoints, FailAndCountAsSinglePutsWhereverTheBufferEnds) {
                 EXPECT_EQ(a.clamped, b.clamped);
                 EXPECT_EQ(a.boxes, b.boxes);
                 EXPECT_EQ(a.error, b.error);
+            }
+        }
+    }
+}
+
+// The rounding modes a host may leave set. The double products that points
+// and single values take where they can't be mistaken are what the integer
+// products give in each.
+class RoundingScope {
+  public:
+    explicit RoundingScope(int mode) : saved_(std::fegetround()) { std::fesetround(mode); }
+    ~RoundingScope() { std::fesetround(saved_); }
+    RoundingScope(const RoundingScope&) = delete;
+    RoundingScope& operator=(const RoundingScope&) = delete;
+
+  private:
+    int saved_;
+};
+
+TEST(DoubleProducts, AgreeWithTheIntegerProductsForEveryCoordinateInEveryRoundingMode) {
+    const struct {
+        const char* name;
+        int mode;
+    } modes[] = {{"to nearest", FE_TONEAREST},
+                 {"upward", FE_UPWARD},
+                 {"downward", FE_DOWNWARD},
+                 {"toward zero", FE_TOWARDZERO}};
+    std::vector<int32_t> sides(std::begin(kTellingSides), std::end(kTellingSides));
+    std::mt19937 rng(21);
+    for (int i = 0; i < Scaled(4); ++i)
+        sides.push_back(1 + static_cast<int32_t>(rng() % 65535));
+    // Every coordinate as an x and, its negation less one, as a y, in
+    // records of 8,192 points.
+    std::vector<PathPoint> all;
+    for (int32_t c = -32768; c <= 32767; ++c)
+        all.push_back(PathPoint{static_cast<int16_t>(c), static_cast<int16_t>(-1 - c)});
+    for (int32_t side : sides) {
+        SCOPED_TRACE(side);
+        const double factor = FactorOfSide(side);
+        const CoordScale s = PrepareScale(factor);
+        std::vector<std::vector<PathPoint>> records;
+        std::vector<PointsOut> single;
+        for (size_t at = 0; at < all.size(); at += 8192) {
+            records.emplace_back(all.begin() + static_cast<ptrdiff_t>(at),
+                                 all.begin() + static_cast<ptrdiff_t>(at + 8192));
+            single.push_back(WritePoints(records.back(), factor, 0, -1, false));
+        }
+        for (const auto& m : modes) {
+            SCOPED_TRACE(m.name);
+            RoundingScope scope(m.mode);
+            Platform platform;
+            ScodlWriter writer{platform};
+            writer.ScaleFactor = factor;
+            for (const PathPoint p : all)
+                ASSERT_EQ(Scaled(writer, p.x), ScaledCoord(s, p.x)) << p.x;
+            for (size_t r = 0; r < records.size(); ++r) {
+                const PointsOut blocks = WritePoints(records[r], factor, 0, -1, true);
+                ASSERT_EQ(blocks.bytes, single[r].bytes) << "points from " << records[r][0].x;
+                ASSERT_EQ(blocks.clamped, single[r].clamped);
             }
         }
     }
