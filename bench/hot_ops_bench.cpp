@@ -68,7 +68,7 @@ BENCHMARK(BM_ReadNumbers)->Unit(benchmark::kMillisecond);
 
 // Lines and curves as a drawing's paths have them, each read whole in
 // place with its numbers.
-void BM_ReadPathCommands(benchmark::State& state) {
+void BM_ReadCommandsInPlace(benchmark::State& state) {
     std::string text;
     std::mt19937 rng(3);
     auto number = [&rng] { return std::to_string(static_cast<int>(rng() % 2001) - 1000); };
@@ -85,18 +85,18 @@ void BM_ReadPathCommands(benchmark::State& state) {
     for (auto _ : state) {
         scodl::InputStream in;
         in.Open(ReadAgain(source));
-        int16_t v[6];
+        int16_t v[scodl::MostLeadingNumbers];
         long commands = 0;
         for (;;) {
             scodl::Token path;
-            if (scodl::ReadPathCommand(in, v, &path)) {
+            if (scodl::ReadCommandInPlace(in, v, &path)) {
                 ++commands;
                 continue;
             }
             // The last bytes of each buffer go the long way.
             const scodl::Token code = scodl::NextCommand(in);
             if (code == scodl::Token::EndOfInput) break;
-            commands += scodl::ReadInts(in, v, scodl::PathArguments(code)) > 0;
+            commands += scodl::ReadInts(in, v, scodl::LeadingNumbers(code)) > 0;
         }
         benchmark::DoNotOptimize(commands);
         in.Close();
@@ -105,7 +105,7 @@ void BM_ReadPathCommands(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ReadPathCommands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCommandsInPlace)->Unit(benchmark::kMillisecond);
 
 // A polygon of 1,000 points written again and again to /dev/null.
 void BM_PutPoints(benchmark::State& state) {

@@ -50,16 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 100000; ++step) {
         const int what = (program >> (step % 7)) + step;
         if (what % 4 == 0) {
-            // A path command read whole, or nothing read.
-            int16_t v[6] = {};
+            // A command read whole with its leading numbers, or nothing read.
+            int16_t v[scodl::MostLeadingNumbers] = {};
             scodl::Token command;
             const int64_t at = fast.Tell();
-            if (!scodl::ReadPathCommand(fast, v, &command)) {
+            if (!scodl::ReadCommandInPlace(fast, v, &command)) {
                 Same(fast.Tell() == at);
                 continue;
             }
             Same(scodl::Number(command) == oracle::NextCommand(plain));
-            for (int i = 0; i < scodl::PathArguments(command); ++i) {
+            for (int i = 0; i < oracle::LeadingCount(scodl::Number(command)); ++i) {
                 int16_t w = 0;
                 Same(oracle::ReadInt(plain, &w) == 1 && w == v[i]);
             }

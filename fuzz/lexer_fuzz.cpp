@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char text[400];
     uint8_t block[768];
     int16_t v;
-    int16_t values[6];
+    int16_t values[scodl::MostLeadingNumbers];
     for (int step = 0; step < 100000; ++step) {
-        // Now and then a path command read whole, as the conversion loop does.
-        scodl::Token path;
-        if ((program + step) % 3 == 0 && scodl::ReadPathCommand(in, values, &path)) continue;
+        // Now and then a command read whole, as the conversion loop does.
+        scodl::Token read;
+        if ((program + step) % 3 == 0 && scodl::ReadCommandInPlace(in, values, &read)) continue;
         if (scodl::NextCommand(in) == scodl::Token::EndOfInput) break;
         switch ((program + step) % 5) {
         case 0:

@@ -33,21 +33,17 @@ Status ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, bool first, uint
     return ReadHexBlock(r.in, buffer, bytes, first ? HexBlockStart : HexBlockGoesOn, packed, r.log);
 }
 
-// "@uF" and "@uO": four levels, then an optional colour name and, after the
-// name, an optional tint; neither reaches the file.
-bool ReadColour(MetafileReader& r, int16_t cmyk[4]) {
-    if (!ReadAllInts(r, cmyk, 4)) return false;
+// "@uF" and "@uO", after their four levels: an optional colour name and,
+// after the name, an optional tint; neither reaches the file.
+void SkipColourName(MetafileReader& r) {
     char name[ColourNameChars + 1];
     int16_t tint = 100;
     if (ReadString(r.in, name, sizeof name, r.log)) (void)ReadIntsInPlace(r.in, &tint, 1, r.log);
-    return true;
 }
 
-// "@mbF": sixteen numbers and a pattern of 1-bit rows padded to 32 bits.
-// Returns 0 only when the writer fails; a dropped command carries on.
-Status BitmapFill(MetafileReader& r, ScodlWriter& w) {
-    int16_t v[16];
-    if (!ReadAllInts(r, v, 16)) return Dropped(r);
+// "@mbF", after its sixteen numbers: a pattern of 1-bit rows padded to 32
+// bits. Returns 0 only when the writer fails; a dropped command carries on.
+Status BitmapFill(MetafileReader& r, ScodlWriter& w, const int16_t* v) {
     const int32_t width = v[14];
     const int32_t height = v[15];
     const int32_t size = (width + 31) / 32 * height * 4;
@@ -73,9 +69,8 @@ Status BitmapFill(MetafileReader& r, ScodlWriter& w) {
     return ok;
 }
 
-Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
-    int16_t v[7];
-    if (!ReadAllInts(r, v, 7)) return Dropped(r);
+// "@b1", "@b8" and "@b24", after their seven numbers.
+Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits, const int16_t* v) {
     // Entries that a short palette does not supply are black.
     uint8_t palette[PaletteBytes] = {};
     // A palette that stops short is no failure.
@@ -85,74 +80,73 @@ Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits) {
     return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
 }
 
-// Every token but the end of the input and the path commands, which
-// RunCommand reads: 0 only when a writer operation failed. A missing
+// Every token but the end of the input and the path commands, its leading
+// numbers read into v: 0 only when a writer operation failed. A missing
 // argument drops the command; an unknown word is a loss, braces are
 // counted, a later header is passed over.
-__attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter& w, Token command) {
+__attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter& w, Token command,
+                                                 const int16_t* v) {
     using enum Token;
     InputStream& in = r.in;
-    int16_t v[8];
     switch (command) {
     case CmdFO:
     case CmdMp:
     case CmdLineJoin:
-        // Read and dropped: no output.
-        return ReadAllInts(r, v, 1) ? kCarryOn : Dropped(r);
+    case CmdClip:
+    case CmdMl:
+    case CmdU:
+    case CmdUAlt:
+        return kCarryOn; // read and dropped: no output
     case CmdNoFill:
         return NoFill(w);
     case CmdFill:
-        return ReadColour(r, v) ? SetFillColour(w, v[0], v[1], v[2], v[3]) : Dropped(r);
+        SkipColourName(r);
+        return SetFillColour(w, v[0], v[1], v[2], v[3]);
     case CmdBitmapFill:
-        return BitmapFill(r, w);
+        return BitmapFill(r, w, v);
     case CmdNoOutline:
         return NoOutline(w);
     case CmdOutline:
-        return ReadColour(r, v) ? SetOutline(w, v[0], v[1], v[2], v[3]) : Dropped(r);
+        SkipColourName(r);
+        return SetOutline(w, v[0], v[1], v[2], v[3]);
     case CmdDash: {
-        int16_t count;
-        if (!ReadAllInts(r, &count, 1)) return Dropped(r);
+        const int16_t count = v[0];
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
         return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
     }
-    case CmdMl:
-    case CmdU:
-    case CmdUAlt:
-        return kCarryOn;
     case CmdLineCap:
-        return ReadAllInts(r, v, 1) ? SetLineEnd(w, v[0]) : Dropped(r);
+        return SetLineEnd(w, v[0]);
     case CmdLineWidth:
-        return ReadAllInts(r, v, 1) ? SetLineWidth(w, v[0]) : Dropped(r);
-    case CmdClip:
-        return ReadAllInts(r, v, 4) ? kCarryOn : Dropped(r);
+        return SetLineWidth(w, v[0]);
     case CmdRect:
-        return ReadAllInts(r, v, 6) ? AddRectangle(w, v[0], v[1], v[2], v[3]) : Dropped(r);
+        return AddRectangle(w, v[0], v[1], v[2], v[3]);
     case CmdEllipse:
-        return ReadAllInts(r, v, 8) ? AddEllipse(w) : Dropped(r);
+        return AddEllipse(w);
     case CmdClose:
         return ClosePath(w);
     case CmdBitmap1:
-        return Bitmap(r, w, 1);
+        return Bitmap(r, w, 1, v);
     case CmdBitmap8:
-        return Bitmap(r, w, 8);
+        return Bitmap(r, w, 8, v);
     case CmdBitmap24:
-        return Bitmap(r, w, 24);
+        return Bitmap(r, w, 24, v);
     case CmdFont: {
         char name[FontNameChars + 1];
-        if (!ReadString(in, name, sizeof name, r.log) || !ReadAllInts(r, v, 3)) return Dropped(r);
-        return SetFont(w, name, v[0], v[1], v[2]);
+        int16_t f[3];
+        if (!ReadString(in, name, sizeof name, r.log) || !ReadAllInts(r, f, 3)) return Dropped(r);
+        return SetFont(w, name, f[0], f[1], f[2]);
     }
     case CmdText:
     case CmdBaselineText: {
         char text[TextChars + 1];
-        if (!ReadAllInts(r, v, 8) || !ReadString(in, text, sizeof text, r.log)) return Dropped(r);
+        if (!ReadString(in, text, sizeof text, r.log)) return Dropped(r);
         if (command == CmdText)
             return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
         return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
     }
     case CmdChar:
-        return ReadAllInts(r, v, 5) ? WriteChar(w, v[0], v[1], v[2], v[3], v[4]) : Dropped(r);
+        return WriteChar(w, v[0], v[1], v[2], v[3], v[4]);
     case UnknownCommand:
         r.log.command = -1;
         r.log.Note(LossKind::UnknownWord, r.in);
@@ -167,7 +161,7 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     case EndOfInput: // ends the loop before it gets here
     case CommandEnd: // no token
         return kCarryOn;
-    case CmdLine: // the path commands: RunCommand reads them
+    case CmdLine: // the path commands: RunCommand runs them
     case CmdLineAlt:
     case CmdCurve:
     case CmdCurveAlt:
@@ -188,14 +182,21 @@ Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
     return PaintPath(w);
 }
 
-// Runs one token; 0 only when its writer operation failed. The commands
-// of paths, most of any drawing, go here with a small frame.
+// Runs one token whose leading numbers are read; 0 only when its writer
+// operation failed.
+Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+    if (IsPathCommand(command)) return RunPathCommand(w, command, v);
+    r.log.command = Number(command);
+    return RunOtherCommand(r, w, command, v);
+}
+
+// Runs one token, reading its leading numbers first; 0 only when its
+// writer operation failed.
 Status RunCommand(MetafileReader& r, ScodlWriter& w, Token command) {
     r.log.command = Number(command);
-    const int arguments = PathArguments(command);
-    if (arguments == 0 && command != Token::CmdPaint) return RunOtherCommand(r, w, command);
-    int16_t v[6];
-    return ReadAllInts(r, v, arguments) ? RunPathCommand(w, command, v) : Dropped(r);
+    int16_t v[MostLeadingNumbers];
+    if (!ReadAllInts(r, v, LeadingNumbers(command))) return Dropped(r);
+    return RunReadCommand(r, w, command, v);
 }
 
 // Coordinates clamped in the polygon records the last command wrote: one
@@ -273,16 +274,13 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
     r.PatternBlock = 0;
     r.progress = PercentSpan{};
     for (;;) {
-        // Most commands are those of paths, read whole in the short way.
-        int16_t v[6];
-        Token path;
-        if (ReadPathCommand(r.in, v, &path)) {
-            if (!RunPathCommand(w, path, v)) return 0;
-            // Only a painted path writes a polygon in the short way.
-            if (path == Token::CmdPaint && w.report.losses.clampedCoordinates != r.clampsNoted)
-                NoteClamps(r, w, path);
+        // Most commands are read whole in the short way, paths most of all.
+        int16_t v[MostLeadingNumbers];
+        Token code;
+        if (ReadCommandInPlace(r.in, v, &code)) {
+            if (!RunReadCommand(r, w, code, v)) return 0;
         } else {
-            const Token code = NextCommandInPlace(r.in);
+            code = NextCommandInPlace(r.in);
             if (code == Token::EndOfInput) {
                 // Failures that the conversion went on after are losses now.
                 w.report.outcome = Outcome::Converted;
@@ -290,8 +288,8 @@ Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& prog
                 break;
             }
             if (!RunCommand(r, w, code)) return 0;
-            if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
         }
+        if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
         // Steps that go on after a failed write (a rectangle) end it here.
         if (w.out.stream.Failed()) {
             ReportWriteError(w);

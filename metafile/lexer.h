@@ -66,20 +66,53 @@ constexpr int16_t Number(Token t) {
     return static_cast<int16_t>(t);
 }
 
-// The numbers a path command reads: the one table of them, for the short
-// way of reading paths and for the loop.
-constexpr int PathArguments(Token t) {
+// The integers a command reads before anything else of its own: the one
+// table of them, for the reader in place and for the loop, which reads
+// them before the command runs. Words that read something else first (a
+// font's name), nothing, or a later header (skipped as any text) have 0.
+constexpr int LeadingNumbers(Token t) {
     switch (t) {
+    case Token::CmdFO:
+    case Token::CmdMp:
+    case Token::CmdDash: // the count of dash values, which follow
+    case Token::CmdLineJoin:
+    case Token::CmdLineCap:
+    case Token::CmdLineWidth:
+        return 1;
     case Token::CmdLine:
     case Token::CmdLineAlt:
     case Token::CmdMove:
         return 2;
+    case Token::CmdFill: // a colour: then a name and a tint, if there
+    case Token::CmdOutline:
+    case Token::CmdClip:
+        return 4;
+    case Token::CmdChar:
+        return 5;
     case Token::CmdCurve:
     case Token::CmdCurveAlt:
+    case Token::CmdRect:
         return 6;
+    case Token::CmdBitmap1: // then the palette and the rows
+    case Token::CmdBitmap8:
+    case Token::CmdBitmap24:
+        return 7;
+    case Token::CmdEllipse:
+    case Token::CmdText: // then the text
+    case Token::CmdBaselineText:
+        return 8;
+    case Token::CmdBitmapFill: // then the pattern
+        return 16;
     default:
-        return 0; // "@p", and every other token
+        return 0;
     }
+}
+constexpr int MostLeadingNumbers = 16;
+
+// The commands of paths, run by the path builder alone.
+constexpr bool IsPathCommand(Token t) {
+    return t == Token::CmdLine || t == Token::CmdLineAlt || t == Token::CmdCurve ||
+           t == Token::CmdCurveAlt || t == Token::CmdMove || t == Token::CmdPaint;
 }
 
 constexpr int MaxCommandWord = 20; // the "@" included

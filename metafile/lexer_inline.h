@@ -1,5 +1,5 @@
-// The lexer's short ways, inline for the conversion loop: a path command
-// read whole with its numbers, and a command word and numbers that start
+// The lexer's short ways, inline for the conversion loop: a command read
+// whole with its leading numbers, and a command word and numbers that start
 // right at the stream's place, in the buffer's middle, read from the masks
 // of their bytes; the command words as packed integers in a table of
 // slots. NextCommand and ReadInts take over wherever a short way stops.
@@ -241,23 +241,61 @@ inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* valu
     return q + s;
 }
 
-// The path commands that are read whole in place: the word of two bytes,
-// the number of arguments.
-struct PathWord {
-    Token command = Token::UnknownCommand; // UnknownCommand: no path command
-    int8_t arguments = 0;
+// The commands read whole in place: those whose leading numbers, at most
+// eight in the short form, lie in the 64 bytes that the masks look at.
+constexpr int kMostInPlace = 8;
+constexpr int InPlaceNumbers(Token t) {
+    return LeadingNumbers(t) <= kMostInPlace ? LeadingNumbers(t) : -1;
+}
+
+// Words of two bytes by their letter, the paths' among them: the command
+// and its count of numbers. UnknownCommand: no such word.
+struct TwoByteWord {
+    Token command = Token::UnknownCommand;
+    int8_t numbers = 0;
 };
-inline constexpr auto kPathWords = [] {
-    std::array<PathWord, 256> t{};
-    for (const Token c : {Token::CmdLine, Token::CmdLineAlt, Token::CmdCurve, Token::CmdCurveAlt,
-                          Token::CmdMove, Token::CmdPaint})
-        t[static_cast<unsigned char>(kCommandWords[Number(c)][1])] =
-            PathWord{c, static_cast<int8_t>(PathArguments(c))};
+inline constexpr auto kTwoByteWords = [] {
+    std::array<TwoByteWord, 256> t{};
+    for (int i = 0; i < CommandCount; ++i)
+        if (kCommandWords[i].size() == 2 && InPlaceNumbers(CommandNumbered(i)) >= 0)
+            t[static_cast<unsigned char>(kCommandWords[i][1])] = TwoByteWord{
+                CommandNumbered(i), static_cast<int8_t>(InPlaceNumbers(CommandNumbered(i)))};
     return t;
 }();
-// The bytes a path command's reader looks at: its word, blank and the 64
-// bytes of six numbers' masks.
-constexpr ptrdiff_t kPathCommandSpan = 3 + 64;
+// The count of every command, for the words of three and four bytes; -1
+// for one that is not read in place.
+inline constexpr auto kInPlaceCounts = [] {
+    std::array<int8_t, CommandCount> t{};
+    for (int i = 0; i < CommandCount; ++i)
+        t[i] = static_cast<int8_t>(InPlaceNumbers(CommandNumbered(i)));
+    return t;
+}();
+// The bytes the reader looks at: a word of up to four bytes, its blank and
+// the 64 bytes of the numbers' masks.
+constexpr ptrdiff_t kCommandSpan = 5 + 64;
+
+// The numbers after the word, by their count; null when one is not short.
+inline const unsigned char* LeadingNumbersAt(const unsigned char* p, int count, int16_t* values) {
+    // Lines and curves first: most of any drawing.
+    if (count == 2) return ShortNumbersAt<2, 16>(p, values);
+    if (count == 6) return ShortNumbersAt<6, 64>(p, values);
+    switch (count) {
+    case 0:
+        return p;
+    case 1:
+        return ShortNumbersAt<1, 16>(p, values);
+    case 4:
+        return ShortNumbersAt<4, 64>(p, values);
+    case 5:
+        return ShortNumbersAt<5, 64>(p, values);
+    case 7:
+        return ShortNumbersAt<7, 64>(p, values);
+    case 8:
+        return ShortNumbersAt<8, 64>(p, values);
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace detail
 
@@ -301,24 +339,33 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
     return i == count ? count : i + ReadInts(in, values + i, count - i, log);
 }
 
-// A path command ("@l", "@L", "@c", "@C", "@m", "@p") that starts at the
-// stream's place, read with its numbers, each in the short form, in the
-// buffer's middle: the same reads as NextCommand and ReadInts. Anything
-// else gives false, and nothing is read.
-inline bool ReadPathCommand(InputStream& in, int16_t* values, Token* command) {
+// A command word of two to four bytes that starts at the stream's place,
+// read with its leading numbers (LeadingNumbers, at most eight), each in
+// the short form, in the buffer's middle: the same reads as NextCommand and
+// ReadInts. Anything else gives false, and nothing is read.
+inline bool ReadCommandInPlace(InputStream& in, int16_t* values, Token* command) {
     const unsigned char* p = in.Next();
-    if (in.End() - p < detail::kPathCommandSpan || p[0] != '@' || !detail::kClasses.white[p[2]])
-        return false;
-    const detail::PathWord word = detail::kPathWords[p[1]];
-    if (word.command == Token::UnknownCommand) return false;
-    p += 3;
-    if (word.arguments == 2)
-        p = detail::ShortNumbersAt<2, 16>(p, values);
-    else if (word.arguments == 6)
-        p = detail::ShortNumbersAt<6, 64>(p, values);
+    if (in.End() - p < detail::kCommandSpan || p[0] != '@') return false;
+    Token code;
+    int count;
+    if (detail::kClasses.white[p[2]]) {
+        const detail::TwoByteWord word = detail::kTwoByteWords[p[1]];
+        if (word.command == Token::UnknownCommand) return false;
+        code = word.command;
+        count = word.numbers;
+        p += 3;
+    } else {
+        const int length = detail::kClasses.white[p[3]] ? 3 : detail::kClasses.white[p[4]] ? 4 : 0;
+        if (length == 0) return false;
+        code = detail::LookUpPacked(words::Load8(p) & words::LowBytes(length));
+        if (code == Token::UnknownCommand) return false;
+        count = detail::kInPlaceCounts[static_cast<size_t>(Number(code))];
+        p += length + 1;
+    }
+    p = detail::LeadingNumbersAt(p, count, values);
     if (p == nullptr) return false;
     in.MoveTo(p);
-    *command = word.command;
+    *command = code;
     return true;
 }
 

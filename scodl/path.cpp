@@ -12,6 +12,8 @@ namespace {
 // The block's byte size is a signed 16-bit quantity.
 constexpr int32_t kLargestPathBytes = 32767;
 constexpr int16_t kFirstCapacity = 100;
+// A rectangle's five points fit a first block without its growing.
+static_assert(!LineNeedsRoom(PathBuffer{0, nullptr, kFirstCapacity, 4, {}, 0}));
 
 // The out-of-memory places of one growing operation.
 struct RoomPlaces {
@@ -141,10 +143,24 @@ Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16
     // step has shown its message and reset the path; the rectangle goes on.
     (void)PaintPath(w);
     (void)MoveTo(w, x0, y0);
-    (void)LineTo(w, x0, y1);
-    (void)LineTo(w, x1, y1);
-    (void)LineTo(w, x1, y0);
-    (void)ClosePath(w);
+    if (!LineTo(w, x0, y1)) {
+        // No block for the first side: the other steps go on one by one.
+        (void)LineTo(w, x1, y1);
+        (void)LineTo(w, x1, y0);
+        (void)ClosePath(w);
+        (void)PaintPath(w);
+        return 1;
+    }
+    // The block holds the first two corners and has room for the rest: the
+    // other sides and the closing line go straight in, as LineTo and
+    // ClosePath would put them. The closing line is left out where the last
+    // corner is the first (no width).
+    PathBuffer& p = w.path;
+    p.points[p.Count++] = PathPoint{x1, y1};
+    p.points[p.Count++] = PathPoint{x1, y0};
+    if (x1 != x0) p.points[p.Count++] = PathPoint{x0, y0};
+    p.CurrentPoint = PathPoint{x0, y0};
+    p.Closed = 1;
     (void)PaintPath(w);
     return 1;
 }

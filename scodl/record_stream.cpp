@@ -25,14 +25,8 @@ bool OutputFailed(ScodlWriter& w) {
     return w.out.stream.Failed();
 }
 
-Status PutByte(ScodlWriter& w, uint8_t b) {
-    if (w.out.stream.Put(b)) return 1;
-    ReportWriteError(w);
-    return 0;
-}
-
-Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
-                   const uint8_t* extra, int32_t extraLength) {
+Status WriteRecordInTurn(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
+                         const uint8_t* extra, int32_t extraLength) {
     OutputStream& s = w.out.stream;
     if (!s.Put(opcode)) {
         ReportWriteError(w);

@@ -115,11 +115,13 @@ inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, u
 
 // One value the same way: the widths and places of texts and lines.
 inline bool OneValue(double factor, int16_t v, int32_t* n) {
-    int close = 0;
-    const __m128i t =
-        Truncated(_mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(factor)), close);
-    if ((close & 1) != 0) return false;
-    *n = _mm_cvtsi128_si32(t);
+    const __m128d p = _mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(factor));
+    const int32_t t = _mm_cvttsd_si32(p);
+    const double product = _mm_cvtsd_f64(p);
+    const double fraction = product >= t ? product - t : t - product;
+    // Close above a whole number other than 0 or close below the next one.
+    if ((fraction < 0x1p-20 && t != 0) || fraction > 1.0 - 0x1p-20) return false;
+    *n = t;
     return true;
 }
 

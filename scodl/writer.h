@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "../platform/platform.h"
 #include "attributes.h"
@@ -50,13 +51,35 @@ struct ScodlWriter {
 
 // Makes the output stream on the host's descriptor (mode "wb+"); no message.
 [[nodiscard]] Status OpenOutput(ScodlWriter& w, int fd);
-[[nodiscard]] Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
-                                 int16_t length, const uint8_t* extra, int32_t extraLength);
-// Puts one byte of data written behind a record; shows the write error on
-// failure.
-[[nodiscard]] Status PutByte(ScodlWriter& w, uint8_t b);
 // Shows "Error writing SCODL file." unless this conversion showed it already.
 void ReportWriteError(ScodlWriter& w);
+
+// Writes a record: the opcode, the payload and the data behind it, each
+// put or written in turn; shows the error of a failed write.
+[[nodiscard]] Status WriteRecordInTurn(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
+                                       int16_t length, const uint8_t* extra, int32_t extraLength);
+// The same record; inline, for the records of every command: one without
+// data behind it that fits the buffer as it stands is copied in whole,
+// which is what the puts and writes would do.
+[[nodiscard]] inline Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
+                                        int16_t length, const uint8_t* extra, int32_t extraLength) {
+    OutputStream& s = w.out.stream;
+    if (extraLength == 0 && length >= 0 && static_cast<size_t>(length) < s.Room()) {
+        uint8_t* t = s.Tail();
+        t[0] = opcode;
+        if (length > 0) std::memcpy(t + 1, payload, static_cast<size_t>(length));
+        s.Commit(static_cast<size_t>(length) + 1);
+        return 1;
+    }
+    return WriteRecordInTurn(w, opcode, payload, length, extra, extraLength);
+}
+// Puts one byte of data written behind a record; shows the write error on
+// failure.
+[[nodiscard]] inline Status PutByte(ScodlWriter& w, uint8_t b) {
+    if (w.out.stream.Put(b)) return 1;
+    ReportWriteError(w);
+    return 0;
+}
 // True once the output stream has failed; the conversion ends with 0.
 bool OutputFailed(ScodlWriter& w);
 

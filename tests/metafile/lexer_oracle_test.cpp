@@ -61,14 +61,21 @@ class Metafile {
             s.push_back(static_cast<char>('0' + Pick(10)));
     }
 
-    // A path command in the form most drawings have ("@l -707 528"), now
-    // and then with a number or a blank in another.
+    // A command in the form most drawings have ("@l -707 528"), now and
+    // then with a number or a blank in another: the paths' words most
+    // often, words of every length with their leading numbers, and words
+    // given a count that is not theirs.
     void PathCommand(std::string& s) {
         static const char* const kWords[] = {"@l", "@L", "@c", "@C", "@m", "@p", "@u", "@lc"};
-        const std::string word = kWords[Pick(8)];
+        std::string word = kWords[Pick(8)];
+        int count = word == "@c" || word == "@C" ? 6 : word == "@p" ? 0 : 2;
+        if (Pick(3) == 0) {
+            const int16_t code = static_cast<int16_t>(Pick(CommandCount));
+            word = CommandWord(code);
+            count = Pick(8) == 0 ? Pick(9) : oracle::LeadingCount(code);
+        }
         s += word;
         s.push_back(Pick(6) == 0 ? "\n\r\t\0"[Pick(4)] : ' ');
-        const int count = word == "@c" || word == "@C" ? 6 : word == "@p" ? 0 : 2;
         static const char kEnds[] = {' ', ' ', ' ', '\n', '\r', '\t',  '\0',
                                      '@', '-', '+', 'x',  '0',  '\xff'};
         for (int i = 0; i < count; ++i) {
@@ -174,8 +181,8 @@ std::vector<size_t> Chunks(Metafile& m, size_t total) {
 
 // Runs the same random calls on both lexers, each on its own stream over
 // the same bytes and reads; stops at the first difference. Counts the
-// path commands read whole in place.
-void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
+// commands read whole in place.
+void Compare(uint32_t seed, size_t size, int& wholeReads, bool paths = false) {
     Metafile m(seed);
     const std::string bytes = paths ? m.MakePaths(size) : m.Make(size);
     const std::vector<size_t> chunks = Chunks(m, bytes.size());
@@ -187,25 +194,26 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
                      << "seed " << seed << ", call " << call << ", at " << plain.in().Tell());
         const int what = paths && m.Pick(4) != 0 ? 10 : m.Pick(12);
         if (what >= 10) {
-            // A whole path command read in place, or nothing read.
+            // A whole command read in place with its leading numbers, or
+            // nothing read.
             const int64_t at = fast.in().Tell();
-            int16_t a[6] = {7, 7, 7, 7, 7, 7};
+            int16_t a[MostLeadingNumbers] = {7, 7, 7, 7, 7, 7, 7, 7};
             Token read;
-            if (!ReadPathCommand(fast.in(), a, &read)) {
+            if (!ReadCommandInPlace(fast.in(), a, &read)) {
                 ASSERT_EQ(fast.in().Tell(), at);
                 continue;
             }
             const int16_t code = Number(read);
             ASSERT_EQ(code, oracle::NextCommand(plain.in()));
             // The counts as the format gives them, not as the lexer's table does.
-            const int count = code == 16 || code == 17 ? 6 : code == 22 ? 0 : 2;
-            ASSERT_TRUE(count > 0 || code == 22) << code;
+            const int count = oracle::LeadingCount(code);
+            ASSERT_LE(count, 8) << code;
             for (int i = 0; i < count; ++i) {
                 int16_t b = 7;
                 ASSERT_EQ(oracle::ReadInt(plain.in(), &b), 1) << i;
                 ASSERT_EQ(a[i], b) << i;
             }
-            ++pathReads;
+            ++wholeReads;
         } else if (what < 4) {
             const int16_t a = Number(NextCommand(fast.in()));
             const int16_t b = oracle::NextCommand(plain.in());
@@ -239,28 +247,28 @@ void Compare(uint32_t seed, size_t size, int& pathReads, bool paths = false) {
 }
 
 TEST(LexerOracle, AgreesOnSmallRandomStreams) {
-    int pathReads = 0;
+    int wholeReads = 0;
     for (int i = 0; i < Scaled(1500); ++i) {
-        Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300, pathReads);
+        Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300, wholeReads);
         if (HasFatalFailure()) return;
     }
 }
 
-TEST(LexerOracle, AgreesOnPathCommandsReadWhole) {
-    int pathReads = 0;
+TEST(LexerOracle, AgreesOnCommandsReadWhole) {
+    int wholeReads = 0;
     for (int i = 0; i < Scaled(40); ++i) {
         Compare(200000u + static_cast<uint32_t>(i), 2000 + static_cast<size_t>(i % 5) * 8000,
-                pathReads, true);
+                wholeReads, true);
         if (HasFatalFailure()) return;
     }
     // The short way was taken, not only declined.
-    EXPECT_GT(pathReads, 5000) << pathReads;
+    EXPECT_GT(wholeReads, 5000) << wholeReads;
 }
 
 TEST(LexerOracle, AgreesAcrossWholeBuffers) {
-    int pathReads = 0;
+    int wholeReads = 0;
     for (int i = 0; i < Scaled(12); ++i) {
-        Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2, pathReads);
+        Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2, wholeReads);
         if (HasFatalFailure()) return;
     }
 }

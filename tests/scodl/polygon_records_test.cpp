@@ -2,12 +2,15 @@
 // give, in which colours, with which points.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/decoded_polygons.h"
 #include "support/harness.h"
 #include "support/metafiles.h"
+#include "support/writer_test.h"
 
 namespace scodl::test {
 namespace {
@@ -225,6 +228,73 @@ TEST(PolygonRecords, FailedPointWriteShowsOneBoxAndFails) {
     EXPECT_EQ(c.output.size(), 1000u);
     EXPECT_TRUE(c.inputOpen);
     EXPECT_TRUE(c.outputOpen);
+}
+
+// The rectangle as its steps: the oracle of the rectangle written directly.
+void RectangleInSteps(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16_t height) {
+    const int16_t x0 = static_cast<int16_t>(cx - width / 2);
+    const int16_t x1 = static_cast<int16_t>(x0 + width);
+    const int16_t y0 = static_cast<int16_t>(cy - height / 2);
+    const int16_t y1 = static_cast<int16_t>(y0 + height);
+    (void)PaintPath(w);
+    (void)MoveTo(w, x0, y0);
+    (void)LineTo(w, x0, y1);
+    (void)LineTo(w, x1, y1);
+    (void)LineTo(w, x1, y0);
+    (void)ClosePath(w);
+    (void)PaintPath(w);
+}
+
+// Corners of every kind (no size, negative sizes, sums that wrap), after a
+// pending path or none, filled or not, with each of the first memory
+// requests refused and with a disk that fills inside the record: the same
+// file, boxes, memory requests and path state as the steps.
+TEST(Rectangle, IsItsSteps) {
+    std::mt19937 rng(14);
+    const int16_t telling[] = {0, 1, -1, 2, -2, 5, -5, 32767, -32768, 16384, -16385};
+    auto value = [&](bool wide) {
+        return rng() % 3 == 0 ? telling[rng() % std::size(telling)]
+               : wide         ? static_cast<int16_t>(rng())
+                              : static_cast<int16_t>(static_cast<int>(rng() % 4000) - 2000);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const bool wide = i % 4 == 0;
+        const int16_t cx = value(wide), cy = value(wide), w = value(wide), h = value(wide);
+        for (int fault = 0; fault < 6; ++fault) {
+            SCOPED_TRACE(::testing::Message() << "@r " << cx << " " << cy << " " << w << " " << h
+                                              << ", fault " << fault);
+            WriterOnFile a, b;
+            for (WriterOnFile* x : {&a, &b}) {
+                ScodlWriter& wr = x->writer;
+                wr.ScaleFactor = 2.0;
+                wr.draw.FillOff = i % 3 == 0 ? 1 : 0;
+                if (i % 2 == 0) {
+                    (void)MoveTo(wr, 3, 3);
+                    ASSERT_EQ(LineTo(wr, 7, 9), 1);
+                }
+                MemoryBlocks& m = x->platform.memory;
+                if (fault == 1 || fault == 2) m.FailAllocation(static_cast<uint32_t>(fault));
+                if (fault == 3 || fault == 4) m.FailLock(static_cast<uint32_t>(fault - 2));
+                // The disk fills inside the rectangle's record.
+                if (fault == 5) x->FillBufferThenLimit(OutputStream::kBufferSize - 7, 3);
+            }
+            ASSERT_EQ(AddRectangle(a.writer, cx, cy, w, h), 1);
+            RectangleInSteps(b.writer, cx, cy, w, h);
+            ASSERT_EQ(a.Written(), b.Written());
+            ASSERT_EQ(a.sink.boxes.size(), b.sink.boxes.size());
+            for (size_t k = 0; k < a.sink.boxes.size(); ++k)
+                ASSERT_EQ(a.sink.boxes[k].caption, b.sink.boxes[k].caption);
+            ASSERT_EQ(a.platform.memory.Allocations(), b.platform.memory.Allocations());
+            ASSERT_EQ(a.platform.memory.LiveBlocks(), 0u);
+            const PathBuffer &p = a.writer.path, &q = b.writer.path;
+            ASSERT_EQ(p.Count, q.Count);
+            ASSERT_EQ(p.Closed, q.Closed);
+            ASSERT_EQ(p.CurrentPoint.x, q.CurrentPoint.x);
+            ASSERT_EQ(p.CurrentPoint.y, q.CurrentPoint.y);
+            ASSERT_EQ(a.writer.report.losses.clampedCoordinates,
+                      b.writer.report.losses.clampedCoordinates);
+        }
+    }
 }
 
 } // namespace

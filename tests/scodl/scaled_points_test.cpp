@@ -181,7 +181,9 @@ PointsOut WritePoints(const std::vector<PathPoint>& points, double factor, size_
     EXPECT_EQ(OpenOutput(writer, fd), 1);
     writer.ScaleFactor = factor;
     std::vector<uint8_t> fill(filled, 0x55);
-    if (filled > 0) EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+    if (filled > 0) {
+        EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+    }
     platform.faults.writeBudget = budget;
     const int16_t n = static_cast<int16_t>(points.size());
     uint16_t result = 1;

@@ -33,6 +33,14 @@ inline constexpr int16_t UnknownCommand = 10000;
 inline constexpr int16_t OpenBrace = 123;
 inline constexpr int16_t CloseBrace = 41;
 
+// The integers each command (by its number) reads before anything else, as
+// the format's table of commands lists them; a later header reads none.
+inline int LeadingCount(int16_t code) {
+    static const int8_t kCounts[32] = {0, 1, 1, 0, 4, 16, 0, 4, 1, 0, 1, 1, 1, 4, 6, 8,
+                                       6, 6, 2, 2, 2, 0,  0, 7, 7, 7, 0, 8, 8, 5, 0, 0};
+    return code >= 0 && code < 32 ? kCounts[code] : 0;
+}
+
 inline int16_t Word(InputStream& in) {
     std::string w = "@";
     for (;;) {

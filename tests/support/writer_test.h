@@ -12,19 +12,22 @@
 
 namespace scodl::test {
 
-// A writer on an empty memory file, its boxes recorded.
-class WriterTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// A writer on an empty memory file, its boxes recorded; tests that compare
+// two writers make two.
+struct WriterOnFile {
+    WriterOnFile() {
         platform.strings = FilterStrings();
         platform.sink = &sink;
         fd = MemoryFile("");
-        ASSERT_EQ(OpenOutput(writer, fd), 1);
+        EXPECT_EQ(OpenOutput(writer, fd), 1);
     }
-    void TearDown() override {
+    ~WriterOnFile() {
         writer.out.stream.Release();
         close(fd);
     }
+    WriterOnFile(const WriterOnFile&) = delete;
+    WriterOnFile& operator=(const WriterOnFile&) = delete;
+
     // What has reached the file once the buffer is written out.
     std::string Written() {
         writer.out.stream.Flush();
@@ -34,7 +37,9 @@ class WriterTest : public ::testing::Test {
     // only `budget` more bytes.
     void FillBufferThenLimit(size_t filled, int64_t budget) {
         std::vector<uint8_t> fill(filled, 0x55);
-        ASSERT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+        if (filled > 0) {
+            EXPECT_TRUE(writer.out.stream.Write(fill.data(), fill.size()));
+        }
         platform.faults.writeBudget = budget;
     }
 
@@ -43,5 +48,8 @@ class WriterTest : public ::testing::Test {
     ScodlWriter writer{platform};
     int fd = -1;
 };
+
+// The same as a fixture.
+class WriterTest : public ::testing::Test, public WriterOnFile {};
 
 } // namespace scodl::test
