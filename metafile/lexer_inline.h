@@ -270,9 +270,9 @@ inline constexpr auto kInPlaceCounts = [] {
         t[i] = static_cast<int8_t>(InPlaceNumbers(CommandNumbered(i)));
     return t;
 }();
-// The bytes the reader looks at: a word of up to four bytes, its blank and
-// the 64 bytes of the numbers' masks.
-constexpr ptrdiff_t kCommandSpan = 5 + 64;
+// The bytes the reader looks at: a blank, a word of up to four bytes, its
+// blank and the 64 bytes of the numbers' masks.
+constexpr ptrdiff_t kCommandSpan = 1 + 5 + 64;
 
 // The numbers after the word, by their count; null when one is not short.
 inline const unsigned char* LeadingNumbersAt(const unsigned char* p, int count, int16_t* values) {
@@ -345,7 +345,13 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
 // ReadInts. Anything else gives false, and nothing is read.
 inline bool ReadCommandInPlace(InputStream& in, int16_t* values, Token* command) {
     const unsigned char* p = in.Next();
-    if (in.End() - p < detail::kCommandSpan || p[0] != '@') return false;
+    if (in.End() - p < detail::kCommandSpan) return false;
+    if (p[0] != '@') {
+        // One blank before the word, as after a string, is skipped as
+        // NextCommand skips it.
+        if (!detail::kClasses.white[p[0]] || p[1] != '@') return false;
+        ++p;
+    }
     Token code;
     int count;
     if (detail::kClasses.white[p[2]]) {

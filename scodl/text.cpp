@@ -1,6 +1,8 @@
 // The five records of each text command.
 #include "text.h"
 
+#include <cstring>
+
 #include "orientation.h"
 #include "writer.h"
 
@@ -20,15 +22,21 @@ int16_t Scaled16(ScodlWriter& w, int16_t v) {
     return Wrap16(Scaled(w, v));
 }
 
+// The four records before a text's string, each an opcode and two words:
+// orientation, attribute, character size, position.
+struct TextHead {
+    struct Record {
+        uint8_t opcode;
+        int32_t first, second;
+    } records[4];
+};
+constexpr size_t kTextHeadBytes = 4 * 5;
+
 uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second) {
     uint8_t* s = w.out.RecordScratch;
     PutWord(s, first);
     PutWord(s + 2, second);
     return WriteRecord(w, opcode, s, PayloadLength(opcode), nullptr, 0);
-}
-
-uint16_t WriteOrientation(ScodlWriter& w, UnitVector u) {
-    return WriteFour(w, OpTextOrientation, u.cosine, u.sine);
 }
 
 // The byte 255 ends a text string record, so it never stands inside one.
@@ -43,7 +51,34 @@ int16_t TextLength(const char* text) {
     return n;
 }
 
-uint16_t WriteString(ScodlWriter& w, const char* text) {
+// The records of one text. When all of them fit the buffer as it stands
+// they go straight in, as the puts would put them; otherwise one record
+// and one byte at a time, so that a write-out, and a failed one, comes at
+// the same byte.
+Status WriteTextRecords(ScodlWriter& w, const TextHead& head, const char* text) {
+    static_assert(PayloadLength(OpTextOrientation) == 4 && PayloadLength(OpTextAttribute) == 4 &&
+                  PayloadLength(OpCharacterSize) == 4 && PayloadLength(OpTextPosition) == 4);
+    OutputStream& s = w.out.stream;
+    const size_t length = std::strlen(text);
+    if (kTextHeadBytes + length + 2 <= s.Room()) {
+        uint8_t* t = s.Tail();
+        for (const TextHead::Record& r : head.records) {
+            t[0] = r.opcode;
+            PutWord(t + 1, r.first);
+            PutWord(t + 3, r.second);
+            t += 5;
+        }
+        *t++ = OpTextString;
+        for (size_t i = 0; i < length; ++i) {
+            *t = static_cast<uint8_t>(text[i]);
+            t += InText(text[i]) ? 1 : 0;
+        }
+        *t++ = TextStringEnd;
+        s.Commit(static_cast<size_t>(t - s.Tail()));
+        return 1;
+    }
+    for (const TextHead::Record& r : head.records)
+        if (!WriteFour(w, r.opcode, r.first, r.second)) return ResetPath(w);
     if (!PutByte(w, OpTextString)) return 0;
     for (const char* c = text; *c != '\0'; ++c)
         if (InText(*c) && !PutByte(w, static_cast<uint8_t>(*c))) return 0;
@@ -56,22 +91,15 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
                  int16_t attrsize, int16_t seventh, int16_t eighth, const char* text) {
     (void)seventh, (void)eighth;
     // Only whole degrees take effect.
-    const int16_t degrees = Div16(angle, 10);
-    if (!WriteOrientation(w, w.orientations.Get(degrees))) return ResetPath(w);
-
+    const UnitVector u = w.orientations.Get(Div16(angle, 10));
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
     const int16_t a = Scaled16(w, attrsize);
-    uint8_t* s = w.out.RecordScratch;
-    s[0] = bytes.a;
-    s[1] = bytes.b;
-    PutWord(s + 2, Div32(int32_t{a} * 32766, 100));
-    if (!WriteRecord(w, OpTextAttribute, s, PayloadLength(OpTextAttribute), nullptr, 0))
-        return ResetPath(w);
-
     const int16_t width = Scaled16(w, size);
-    if (!WriteFour(w, OpCharacterSize, width, width)) return ResetPath(w);
-    if (!WriteFour(w, OpTextPosition, Scaled16(w, x), Scaled16(w, y))) return ResetPath(w);
-    return WriteString(w, text);
+    const TextHead head{{{OpTextOrientation, u.cosine, u.sine},
+                         {OpTextAttribute, bytes.a << 8 | bytes.b, Div32(int32_t{a} * 32766, 100)},
+                         {OpCharacterSize, width, width},
+                         {OpTextPosition, Scaled16(w, x), Scaled16(w, y)}}};
+    return WriteTextRecords(w, head, text);
 }
 
 Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
@@ -87,11 +115,12 @@ Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int
     // The run is never negative: a difference of -32,768 is 32,768 long.
     const int32_t run = dx < 0 ? -int32_t{dx} : int32_t{dx};
     const int32_t rise = width < 0 ? Sub16(y1, y2) : Sub16(y2, y1);
-    if (!WriteOrientation(w, BaselineOrientation(rise, run))) return ResetPath(w);
-    if (!WriteFour(w, OpTextAttribute, (2 << 8) | 26, 0)) return ResetPath(w);
-    if (!WriteFour(w, OpCharacterSize, width, height)) return ResetPath(w);
-    if (!WriteFour(w, OpTextPosition, Scaled16(w, x1), Scaled16(w, y1))) return ResetPath(w);
-    return WriteString(w, text);
+    const UnitVector u = BaselineOrientation(rise, run);
+    const TextHead head{{{OpTextOrientation, u.cosine, u.sine},
+                         {OpTextAttribute, (2 << 8) | 26, 0},
+                         {OpCharacterSize, width, height},
+                         {OpTextPosition, Scaled16(w, x1), Scaled16(w, y1)}}};
+    return WriteTextRecords(w, head, text);
 }
 
 Status WriteChar(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t angle,

@@ -280,7 +280,7 @@ TEST(Rectangle, IsItsSteps) {
             }
             ASSERT_EQ(AddRectangle(a.writer, cx, cy, w, h), 1);
             RectangleInSteps(b.writer, cx, cy, w, h);
-            ASSERT_EQ(a.Written(), b.Written());
+            ASSERT_TRUE(a.Written() == b.Written());
             ASSERT_EQ(a.sink.boxes.size(), b.sink.boxes.size());
             for (size_t k = 0; k < a.sink.boxes.size(); ++k)
                 ASSERT_EQ(a.sink.boxes[k].caption, b.sink.boxes[k].caption);

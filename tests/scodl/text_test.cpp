@@ -7,6 +7,7 @@
 #include "support/harness.h"
 #include "support/metafiles.h"
 #include "support/records.h"
+#include "support/writer_test.h"
 
 namespace scodl::test {
 namespace {
@@ -183,6 +184,54 @@ TEST(Text, AFailedStringWriteShowsTheWriteError) {
     ASSERT_EQ(c.boxes.size(), 1u);
     EXPECT_EQ(c.boxes[0].text, "Error writing SCODL file.");
     EXPECT_EQ(c.output.size(), 5000u);
+}
+
+// The records of a text one at a time, as the format lists them: the four
+// records of its head (taken from the same text written on an empty
+// buffer), then the string put byte by byte. The oracle of the records
+// written straight into the buffer.
+Status TextInTurn(ScodlWriter& w, const std::string& head, const std::string& text) {
+    for (size_t r = 0; r < 4; ++r) {
+        const auto* record = reinterpret_cast<const uint8_t*>(head.data()) + 5 * r;
+        if (!WriteRecordInTurn(w, record[0], record + 1, 4, nullptr, 0)) return ResetPath(w);
+    }
+    if (!PutByte(w, OpTextString)) return 0;
+    for (char c : text)
+        if (static_cast<uint8_t>(c) != TextStringEnd && !PutByte(w, static_cast<uint8_t>(c)))
+            return 0;
+    return PutByte(w, TextStringEnd);
+}
+
+// Wherever the buffer ends, and with a disk that fills at the write-out:
+// the same result, file, boxes and buffer as the records one at a time.
+TEST(Text, RecordsAsOneAtATimeWhereverTheBufferEnds) {
+    const std::string texts[] = {"", "Label",
+                                 "a\xff"
+                                 "b",
+                                 std::string(399, 'x')};
+    for (const std::string& text : texts) {
+        WriterOnFile reference;
+        reference.writer.ScaleFactor = 2.0;
+        ASSERT_EQ(WriteText(reference.writer, 100, -50, 30, 455, 2, 7, 0, 0, text.c_str()), 1);
+        const std::string head = reference.Written().substr(0, 20);
+        const size_t size = OutputStream::kBufferSize;
+        for (size_t before = 0; before <= text.size() + 24; ++before) {
+            for (int64_t budget : {int64_t{-1}, int64_t{0}, int64_t{9}}) {
+                SCOPED_TRACE(::testing::Message() << text.size() << " characters, " << before
+                                                  << " bytes before the end, budget " << budget);
+                WriterOnFile a, b;
+                a.writer.ScaleFactor = b.writer.ScaleFactor = 2.0;
+                a.FillBufferThenLimit(size - before, budget);
+                b.FillBufferThenLimit(size - before, budget);
+                ASSERT_EQ(WriteText(a.writer, 100, -50, 30, 455, 2, 7, 0, 0, text.c_str()),
+                          TextInTurn(b.writer, head, text));
+                ASSERT_LE(a.writer.out.stream.Room(), size);
+                ASSERT_EQ(a.writer.out.stream.Room(), b.writer.out.stream.Room());
+                ASSERT_TRUE(a.Written() == b.Written());
+                ASSERT_EQ(a.sink.boxes.size(), b.sink.boxes.size());
+            }
+        }
+    }
 }
 
 } // namespace
