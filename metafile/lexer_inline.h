@@ -166,8 +166,8 @@ inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value, Num
     return p + n + 1;
 }
 
-// Where the numbers of a path command lie: bit i stands for byte i of
-// the arguments, 16 bytes for two numbers and 64 for six.
+// Where the numbers of a command lie: bit i stands for byte i of the
+// arguments, 16 bytes for up to two numbers, 32 for five and 64 for eight.
 struct ArgumentMasks {
     uint64_t other; // no digit; every bit above the bytes looked at too
     uint64_t stop;  // neither a digit nor a byte up to 32 (the blanks, the control bytes)
@@ -175,7 +175,7 @@ struct ArgumentMasks {
 };
 
 template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char* q) {
-    static_assert(Bytes == 16 || Bytes == 64);
+    static_assert(Bytes == 16 || Bytes == 32 || Bytes == 64);
     ArgumentMasks m{0, 0, 0};
     uint64_t digits = 0;
     for (int i = 0; i < Bytes / 8; ++i) {
@@ -193,7 +193,7 @@ template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char
 
 template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q) {
 #if SCODL_HAVE_SSE2
-    static_assert(Bytes == 16 || Bytes == 64);
+    static_assert(Bytes == 16 || Bytes == 32 || Bytes == 64);
     ArgumentMasks m{0, 0, 0};
     uint64_t digits = 0;
     for (int i = 0; i < Bytes / 16; ++i) {
@@ -284,10 +284,10 @@ inline const unsigned char* LeadingNumbersAt(const unsigned char* p, int count, 
         return p;
     case 1:
         return ShortNumbersAt<1, 16>(p, values);
-    case 4:
-        return ShortNumbersAt<4, 64>(p, values);
-    case 5:
-        return ShortNumbersAt<5, 64>(p, values);
+    case 4: // at most 24 bytes
+        return ShortNumbersAt<4, 32>(p, values);
+    case 5: // at most 30 bytes
+        return ShortNumbersAt<5, 32>(p, values);
     case 7:
         return ShortNumbersAt<7, 64>(p, values);
     case 8:

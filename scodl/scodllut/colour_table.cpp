@@ -129,11 +129,15 @@ uint16_t FindColour(ColourTable& t, int16_t c, int16_t m, int16_t y, int16_t k) 
     const uint8_t g = Component(m, k);
     const uint8_t b = Component(y, k);
     const uint32_t rgb = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
-    // Direct-mapped by a multiplicative hash of the colour.
-    uint32_t& slot = t.answers[(rgb * 2654435761u) >> (32 - ColourTable::kAnswerBits)];
-    if (slot != 0 && (slot & 0xFFFFFFu) == rgb) return static_cast<uint16_t>((slot >> 24) - 1);
+    // Two ways by a multiplicative hash of the colour: the newer answer in
+    // the first slot of the pair, the older in the second.
+    uint32_t* pair = t.answers + ((rgb * 2654435761u) >> (32 - ColourTable::kAnswerBits) & ~1u);
+    for (int way = 0; way < 2; ++way)
+        if (pair[way] != 0 && (pair[way] & 0xFFFFFFu) == rgb)
+            return static_cast<uint16_t>((pair[way] >> 24) - 1);
     const uint16_t index = SearchColour(t, r, g, b);
-    slot = uint32_t{index + 1u} << 24 | rgb;
+    pair[1] = pair[0];
+    pair[0] = uint32_t{index + 1u} << 24 | rgb;
     return index;
 }
 

@@ -37,7 +37,7 @@ struct ColourTable {
     // into an entry only when no entry holds it, and a full table changes no
     // more. Planes written other than through FindColour must be written
     // before its first call.
-    static constexpr int kAnswerBits = 10;
+    static constexpr int kAnswerBits = 10; // 512 pairs
     static constexpr int kAnswerSlots = 1 << kAnswerBits;
     uint32_t answers[kAnswerSlots];
 
