@@ -178,7 +178,7 @@ Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
         return LineToInPlace(w, w.path, v[0], v[1]);
     if (command == Token::CmdCurve || command == Token::CmdCurveAlt)
         return CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
-    if (command == Token::CmdMove) return MoveTo(w, v[0], v[1]);
+    if (command == Token::CmdMove) return MoveTo(w.path, v[0], v[1]);
     return PaintPath(w);
 }
 

@@ -71,9 +71,7 @@ uint16_t MakeRoom(ScodlWriter& w, GrowthTest grow, int16_t step, const RoomPlace
 } // namespace
 
 Status MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
-    w.path.Count = 0;
-    w.path.CurrentPoint = PathPoint{x, y};
-    return 1;
+    return MoveTo(w.path, x, y);
 }
 
 Status LineTo(ScodlWriter& w, int16_t x, int16_t y) {

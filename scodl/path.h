@@ -35,6 +35,13 @@ constexpr bool CurveNeedsRoom(const PathBuffer& p) {
     return p.Count + 15 > p.Capacity;
 }
 
+// Starts a new subpath: the points so far are dropped, the block kept.
+// Inline, for the conversion loop.
+[[nodiscard]] inline Status MoveTo(PathBuffer& path, int16_t x, int16_t y) {
+    path.Count = 0;
+    path.CurrentPoint = PathPoint{x, y};
+    return 1;
+}
 [[nodiscard]] Status MoveTo(ScodlWriter& w, int16_t x, int16_t y);
 [[nodiscard]] Status LineTo(ScodlWriter& w, int16_t x, int16_t y);
 // LineTo where the point fits the path's block as it stands, w.path being
