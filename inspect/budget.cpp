@@ -87,4 +87,27 @@ Level Budget::Take(const RecordCost& c) {
     return static_cast<Level>(std::max(level, static_cast<int>(c.least)));
 }
 
+std::string Describe(const Simplified& s) {
+    struct Part {
+        uint64_t count;
+        const char* one;
+        const char* many;
+    };
+    const Part parts[] = {
+        {s.fillsAsOutlines, "filled polygon as its outline", "filled polygons as outlines"},
+        {s.outlinesAsHairlines, "outline polygon as a hairline", "outline polygons as hairlines"},
+        {s.polygonsAsBoxes, "polygon as its box", "polygons as boxes"},
+        {s.textsAsBoxes, "text as a box", "texts as boxes"},
+        {s.imagesAsRectangles, "image as its rectangle", "images as rectangles"},
+        {s.notDrawn, "record not drawn", "records not drawn"},
+    };
+    std::string out;
+    for (const Part& p : parts) {
+        if (p.count == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
+    }
+    return out;
+}
+
 } // namespace scodl::inspect

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace scodl::inspect {
 
@@ -71,5 +72,24 @@ class Budget {
     int raiseFrom_ = 0;
     int raiseTo_ = 0;
 };
+
+// The records that the budget drew with less detail, or not at all.
+struct Simplified {
+    uint64_t fillsAsOutlines = 0;
+    uint64_t outlinesAsHairlines = 0;
+    uint64_t polygonsAsBoxes = 0;
+    uint64_t textsAsBoxes = 0;
+    uint64_t imagesAsRectangles = 0;
+    uint64_t notDrawn = 0;
+
+    bool Any() const {
+        return fillsAsOutlines + outlinesAsHairlines + polygonsAsBoxes + textsAsBoxes +
+                   imagesAsRectangles + notDrawn !=
+               0;
+    }
+};
+
+// "2 filled polygons as outlines, 1 text as a box"; empty for nothing.
+std::string Describe(const Simplified& s);
 
 } // namespace scodl::inspect

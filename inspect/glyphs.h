@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace scodl::inspect {
+#include "draw_rules.h"
 
-constexpr double kEm = 1024.0;
+namespace scodl::inspect {
 
 // A box in the text's frame, in kEm units: x along the baseline from the
 // text's position, y down through the glyphs.

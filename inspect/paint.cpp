@@ -86,74 +86,6 @@ void SetSource(cairo_t* cr, Rgb c) {
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
 
-uint64_t CeilDiv(uint64_t a, uint64_t b) {
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
-constexpr int kMaxImageSide = 32767; // the largest cairo image surface side
-
-// The samples of an image: every sx-th pixel of every sy-th row.
-struct Sampling {
-    uint64_t sx = 1;
-    uint64_t sy = 1;
-    uint64_t cols = 0;
-    uint64_t rows = 0;
-    double cellW = 0; // SCODL units of a sample, across and down
-    double cellH = 0;
-};
-
-Sampling SampleImage(const ImageDataRecord& img, const ImageRectangleRecord& rect, const View& view,
-                     uint64_t cap) {
-    Sampling s;
-    const uint64_t w = img.width;
-    const uint64_t h = img.rows;
-    s.sx = std::max<uint64_t>(1, CeilDiv(w, kMaxImageSide));
-    s.sy = std::max<uint64_t>(1, CeilDiv(h, kMaxImageSide));
-    // No more samples than twice the device pixels the rectangle covers:
-    // cairo's filters take time and memory in proportion to the factor by
-    // which an image is made smaller.
-    const uint64_t spanX = static_cast<uint64_t>(
-        std::ceil(2.0 * std::fabs(static_cast<double>(rect.right) - rect.left) * view.scale));
-    const uint64_t spanY = static_cast<uint64_t>(
-        std::ceil(2.0 * std::fabs(static_cast<double>(rect.top) - rect.bottom) * view.scale));
-    s.sx = std::max(s.sx, CeilDiv(w, std::max<uint64_t>(1, spanX)));
-    s.sy = std::max(s.sy, CeilDiv(h, std::max<uint64_t>(1, spanY)));
-    const uint64_t cells = CeilDiv(w, s.sx) * CeilDiv(h, s.sy);
-    if (cells > cap) {
-        const double f = std::sqrt(static_cast<double>(cells) / static_cast<double>(cap));
-        s.sx = std::max(s.sx, static_cast<uint64_t>(static_cast<double>(s.sx) * f));
-        s.sy = std::max(s.sy, static_cast<uint64_t>(static_cast<double>(s.sy) * f));
-    }
-    while (CeilDiv(w, s.sx) * CeilDiv(h, s.sy) > cap) {
-        s.sx += 1 + s.sx / 64;
-        s.sy += 1 + s.sy / 64;
-    }
-    s.cols = CeilDiv(w, s.sx);
-    s.rows = CeilDiv(h, s.sy);
-    // Sample (0, 0) at the rectangle's left and top corner, the image's
-    // full width and height on its right and bottom.
-    s.cellW = (static_cast<double>(rect.right) - rect.left) * static_cast<double>(s.sx) /
-              static_cast<double>(w);
-    s.cellH = (static_cast<double>(rect.bottom) - rect.top) * static_cast<double>(s.sy) /
-              static_cast<double>(h);
-    return s;
-}
-
-bool ImageDrawable(const ImageDataRecord& img, const RenderState& st) {
-    if (!st.haveImageRectangle || img.rows == 0 || img.width == 0) return false;
-    const ImageRectangleRecord& rect = st.imageRectangle;
-    return rect.left != rect.right && rect.top != rect.bottom;
-}
-
-// The last point repeats the first (its end flag aside): the outline is
-// closed, and drawn with a join there rather than two line ends.
-bool ReturnsToStart(const PolygonRecord& p) {
-    if (p.Count() < 3) return false;
-    const Point first = p.At(0);
-    const Point last = p.At(p.Count() - 1);
-    return first.x == last.x && (first.y | 1) == (last.y | 1);
-}
-
 double Overlap(double lo, double hi, double limit) {
     return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
 }
@@ -164,33 +96,7 @@ void RasteriseRuns(const ImageDataRecord& img, const RenderState& st, const Samp
     cairo_surface_flush(pixels);
     unsigned char* data = cairo_image_surface_get_data(pixels);
     const int stride = cairo_image_surface_get_stride(pixels);
-    uint32_t argb[256];
-    for (int i = 0; i < 256; ++i) {
-        const Rgb c = st.Colour(static_cast<uint8_t>(i));
-        argb[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-    }
-    PixelStream stream(img.stream);
-    uint64_t row = 0;
-    uint64_t col = 0;
-    uint8_t count = 0;
-    uint8_t index = 0;
-    for (;;) {
-        const PixelStream::Item item = stream.Next(count, index);
-        if (item == PixelStream::Item::ImageEnd) break;
-        if (item == PixelStream::Item::RowEnd) {
-            ++row;
-            col = 0;
-            continue;
-        }
-        const uint64_t end = col + count;
-        if (row % s.sy == 0) {
-            auto* line = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row / s.sy) *
-                                                                static_cast<size_t>(stride));
-            for (uint64_t c = CeilDiv(col, s.sx) * s.sx; c < end; c += s.sx)
-                line[c / s.sx] = argb[index];
-        }
-        col = end;
-    }
+    SampleRuns(img, st, s, reinterpret_cast<uint32_t*>(data), static_cast<size_t>(stride) / 4);
     cairo_surface_mark_dirty(pixels);
 }
 
@@ -218,23 +124,17 @@ void PlaceImage(cairo_t* cr, const View& view, const ImageDataRecord& img,
 
 } // namespace
 
-bool Draws(const Record& r) {
-    return std::visit(Overloaded{[](const PolygonRecord&) { return true; },
-                                 [](const ImageDataRecord&) { return true; },
-                                 [](const TextStringRecord&) { return true; },
-                                 [](const StateRecord auto&) { return false; }},
-                      r.body);
-}
-
-bool TextDrawable(const RenderState& st, const TextStringRecord& ts) {
-    return !ts.text.empty() && st.characterSize.width != 0 && st.characterSize.height != 0;
+cairo_matrix_t ViewMatrix(const View& view) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, view.scale, 0, 0, -view.scale, -view.left * view.scale,
+                      view.top * view.scale);
+    return m;
 }
 
 cairo_matrix_t TextMatrix(const RenderState& st) {
+    const Affine f = TextFrame(st);
     cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, st.textPosition.x, st.textPosition.y);
-    cairo_matrix_rotate(&m, st.TextRadians());
-    cairo_matrix_scale(&m, st.characterSize.width / kEm, -st.characterSize.height / kEm);
+    cairo_matrix_init(&m, f.xx, f.yx, f.xy, f.yy, f.x0, f.y0);
     return m;
 }
 
@@ -405,7 +305,7 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
     // From the text's frame to device pixels.
     cairo_matrix_t device;
     const cairo_matrix_t text = TextMatrix(st);
-    const cairo_matrix_t view = view_.Matrix();
+    const cairo_matrix_t view = ViewMatrix(view_);
     cairo_matrix_multiply(&device, &text, &view);
     layout_.emX = kEm * std::hypot(device.xx, device.yx);
     layout_.emY = kEm * std::hypot(device.xy, device.yy);
@@ -443,7 +343,7 @@ Painter::TextLayout Painter::Estimate(const Record& r, const RenderState& st) co
     t.extent = TextBox{0, -0.8 * kEm, 0.6 * kEm * n, 0.2 * kEm};
     cairo_matrix_t device;
     const cairo_matrix_t text = TextMatrix(st);
-    const cairo_matrix_t view = view_.Matrix();
+    const cairo_matrix_t view = ViewMatrix(view_);
     cairo_matrix_multiply(&device, &text, &view);
     t.emX = kEm * std::hypot(device.xx, device.yx);
     t.emY = kEm * std::hypot(device.xy, device.yy);
@@ -646,13 +546,7 @@ void Painter::Image(const ImageDataRecord& img, const RenderState& st) {
 // The image's rectangle in the colour of its first pixel.
 void Painter::ImageRectangle(const ImageDataRecord& img, const RenderState& st) {
     const ImageRectangleRecord& rect = st.imageRectangle;
-    PixelStream stream(img.stream);
-    uint8_t count = 0;
-    uint8_t index = 0;
-    PixelStream::Item item;
-    while ((item = stream.Next(count, index)) == PixelStream::Item::RowEnd) {}
-    BoxOutline(rect.left, rect.bottom, rect.right, rect.top,
-               st.Colour(item == PixelStream::Item::Run ? index : 0));
+    BoxOutline(rect.left, rect.bottom, rect.right, rect.top, st.Colour(FirstPixelIndex(img)));
 }
 
 void Painter::Text(const Record& r, const RenderState& st) {

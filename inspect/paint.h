@@ -9,36 +9,16 @@
 #include <vector>
 
 #include "budget.h"
+#include "draw_rules.h"
 #include "glyphs.h"
 #include "reader.h"
 #include "render_state.h"
 
 namespace scodl::inspect {
 
-// Which part of the SCODL plane the output shows.
-struct View {
-    int width = 0;
-    int height = 0;
-    double scale = 1.0; // device pixels per SCODL unit
-    double left = 0.0;  // SCODL x at the device's left edge
-    double top = 0.0;   // SCODL y at the device's top edge
-
-    double X(double x) const { return (x - left) * scale; }
-    double Y(double y) const { return (top - y) * scale; }
-    // From SCODL units to device pixels.
-    cairo_matrix_t Matrix() const {
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, scale, 0, 0, -scale, -left * scale, top * scale);
-        return m;
-    }
-};
-
-// Whether the record draws anything: a polygon, an image or a text.
-bool Draws(const Record& r);
-// Whether the text string has glyphs to draw with the current size.
-bool TextDrawable(const RenderState& st, const TextStringRecord& ts);
-// A text's frame: kEm units from its position, along its angle, y down
-// through the glyphs, scaled to its character size; to SCODL units.
+// From SCODL units to device pixels.
+cairo_matrix_t ViewMatrix(const View& view);
+// The text's frame (TextFrame) as cairo's matrix.
 cairo_matrix_t TextMatrix(const RenderState& st);
 
 class Painter {

@@ -21,8 +21,6 @@ namespace scodl::inspect {
 
 namespace {
 
-constexpr double kFrameLow = -32767.0;
-constexpr double kFrameSpan = 65534.0;
 // What the process holds besides its picture and the record being drawn:
 // the tool, the font library and its faces.
 constexpr uint64_t kBaseMemory = uint64_t{48} << 20;
@@ -46,15 +44,6 @@ struct Bounds {
         maxY = std::max(maxY, y);
     }
 };
-
-View FrameView(int size) {
-    View v;
-    v.width = v.height = size;
-    v.scale = size / kFrameSpan;
-    v.left = kFrameLow;
-    v.top = -kFrameLow;
-    return v;
-}
 
 View ContentView(const Bounds& b, int size) {
     if (b.Empty()) return FrameView(size);
@@ -197,7 +186,7 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
                               options.background.b, options.background.a);
         cairo_paint(cr.get());
     }
-    const cairo_matrix_t m = view.Matrix();
+    const cairo_matrix_t m = ViewMatrix(view);
     cairo_transform(cr.get(), &m);
     GlyphSource glyphs;
     Painter painter(cr.get(), view, glyphs, spare, vector);
@@ -292,29 +281,6 @@ uint64_t DefaultMemoryLimit(int size) {
     const uint64_t base = uint64_t{256} << 20;
     constexpr uint64_t kDefaultPixels = uint64_t{1} << 20;
     return pixels <= kDefaultPixels ? base : base + 12 * (pixels - kDefaultPixels);
-}
-
-std::string Describe(const Simplified& s) {
-    struct Part {
-        uint64_t count;
-        const char* one;
-        const char* many;
-    };
-    const Part parts[] = {
-        {s.fillsAsOutlines, "filled polygon as its outline", "filled polygons as outlines"},
-        {s.outlinesAsHairlines, "outline polygon as a hairline", "outline polygons as hairlines"},
-        {s.polygonsAsBoxes, "polygon as its box", "polygons as boxes"},
-        {s.textsAsBoxes, "text as a box", "texts as boxes"},
-        {s.imagesAsRectangles, "image as its rectangle", "images as rectangles"},
-        {s.notDrawn, "record not drawn", "records not drawn"},
-    };
-    std::string out;
-    for (const Part& p : parts) {
-        if (p.count == 0) continue;
-        if (!out.empty()) out += ", ";
-        out += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
-    }
-    return out;
 }
 
 bool ParseColour(const std::string& text, Colour& out) {

@@ -28,11 +28,6 @@ struct Colour {
 
 constexpr int MinSize = 16;
 constexpr int MaxSize = 8192;
-// Pixels of one image that the preview rasterises; larger images are
-// sampled down to fit.
-constexpr uint64_t MaxImagePixels = uint64_t{1} << 24;
-// Bytes of one text string that are drawn.
-constexpr size_t MaxTextBytes = 4096;
 
 // The work of encoding a PNG of that many pixels, which a raster preview
 // takes from its budget first.
@@ -53,25 +48,6 @@ struct RenderOptions {
     // Asked between records: true ends the render, and nothing is written.
     bool (*stopped)() = nullptr;
 };
-
-// The records that the budget drew with less detail, or not at all.
-struct Simplified {
-    uint64_t fillsAsOutlines = 0;
-    uint64_t outlinesAsHairlines = 0;
-    uint64_t polygonsAsBoxes = 0;
-    uint64_t textsAsBoxes = 0;
-    uint64_t imagesAsRectangles = 0;
-    uint64_t notDrawn = 0;
-
-    bool Any() const {
-        return fillsAsOutlines + outlinesAsHairlines + polygonsAsBoxes + textsAsBoxes +
-                   imagesAsRectangles + notDrawn !=
-               0;
-    }
-};
-
-// "2 filled polygons as outlines, 1 text as a box"; empty for nothing.
-std::string Describe(const Simplified& s);
 
 // The view a picture of the bytes is drawn in: the whole frame, or the
 // drawing with its margin; an empty drawing shows the frame.

@@ -11,6 +11,16 @@ namespace scodl {
 
 static_assert(std::numeric_limits<double>::is_iec559, "doubles are IEEE binary64");
 
+// The bits of one type as another; older standard libraries (the
+// WebAssembly toolchain's) lack std::bit_cast but have the builtin.
+template <typename To, typename From> constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
+
 // d = (negative ? -1 : 1) * significand * 2^exponent, the significand of
 // 53 bits with its top one set; zero, subnormals, infinities and NaNs give
 // a significand of 0.
@@ -21,7 +31,7 @@ struct DoubleParts {
 };
 
 constexpr DoubleParts PartsOf(double d) {
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const uint64_t bits = BitCast<uint64_t>(d);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     DoubleParts p;
     if (biased == 0 || biased == 0x7FF) return p;
@@ -38,7 +48,7 @@ constexpr double DoubleOf(bool negative, uint64_t significand, int exponent) {
     const uint64_t bits = (negative ? uint64_t{1} << 63 : 0) |
                           (static_cast<uint64_t>(exponent + 1075) << 52) |
                           (significand & ((uint64_t{1} << 52) - 1));
-    return std::bit_cast<double>(bits);
+    return BitCast<double>(bits);
 }
 
 } // namespace scodl
