@@ -110,4 +110,44 @@ std::string Describe(const Simplified& s) {
     return out;
 }
 
+uint64_t DefaultWorkLimit(int size) {
+    const uint64_t pixels = static_cast<uint64_t>(size) * static_cast<uint64_t>(size);
+    return uint64_t{1800} * 1000 * 1000 + 100 * pixels;
+}
+
+uint64_t DefaultMemoryLimit(int size) {
+    const uint64_t pixels = static_cast<uint64_t>(size) * static_cast<uint64_t>(size);
+    const uint64_t base = uint64_t{256} << 20;
+    constexpr uint64_t kDefaultPixels = uint64_t{1} << 20;
+    return pixels <= kDefaultPixels ? base : base + 12 * (pixels - kDefaultPixels);
+}
+
+Level Drawn(const RecordCost& c, Level level) {
+    int l = static_cast<int>(level);
+    while (l > static_cast<int>(c.least) && l < kLevels - 1 && c.at[l].work == c.at[l - 1].work &&
+           c.at[l].retained == c.at[l - 1].retained)
+        --l;
+    return static_cast<Level>(l);
+}
+
+void CountSimplified(const Record& r, Level level, Simplified& s) {
+    if (level == Level::Full) return;
+    if (level == Level::Skip) {
+        ++s.notDrawn;
+        return;
+    }
+    std::visit(Overloaded{[&](const PolygonRecord& p) {
+                              if (level == Level::Box)
+                                  ++s.polygonsAsBoxes;
+                              else if (p.filled)
+                                  ++s.fillsAsOutlines;
+                              else
+                                  ++s.outlinesAsHairlines;
+                          },
+                          [&](const ImageDataRecord&) { ++s.imagesAsRectangles; },
+                          [&](const TextStringRecord&) { ++s.textsAsBoxes; },
+                          [](const StateRecord auto&) {}}, // draws nothing: never simplified
+               r.body);
+}
+
 } // namespace scodl::inspect

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reader.h"
+
 namespace scodl::inspect {
 
 // From the most faithful to none at all. What each level draws depends on
@@ -91,5 +93,17 @@ struct Simplified {
 
 // "2 filled polygons as outlines, 1 text as a box"; empty for nothing.
 std::string Describe(const Simplified& s);
+
+// The work (in units of about a nanosecond of drawing) and the memory that
+// a preview of this size may take unless told otherwise: about 2 s and
+// 256 MiB at 1024 pixels, 10 s and 1 GiB at 8192.
+uint64_t DefaultWorkLimit(int size);
+uint64_t DefaultMemoryLimit(int size);
+
+// A lesser level that the estimates found no cheaper than the one above it
+// draws as that one.
+Level Drawn(const RecordCost& c, Level level);
+// Counts a drawing record drawn at level among the simplified ones.
+void CountSimplified(const Record& r, Level level, Simplified& s);
 
 } // namespace scodl::inspect

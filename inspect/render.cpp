@@ -123,36 +123,6 @@ Bounds DrawingBounds(Bytes bytes, const RenderOptions& options, const FileBytes*
     return b;
 }
 
-// A lesser level that the estimates found no cheaper than the one above it
-// draws as that one.
-Level Drawn(const RecordCost& c, Level level) {
-    int l = static_cast<int>(level);
-    while (l > static_cast<int>(c.least) && l < kLevels - 1 && c.at[l].work == c.at[l - 1].work &&
-           c.at[l].retained == c.at[l - 1].retained)
-        --l;
-    return static_cast<Level>(l);
-}
-
-void Count(const Record& r, Level level, Simplified& s) {
-    if (level == Level::Full) return;
-    if (level == Level::Skip) {
-        ++s.notDrawn;
-        return;
-    }
-    std::visit(Overloaded{[&](const PolygonRecord& p) {
-                              if (level == Level::Box)
-                                  ++s.polygonsAsBoxes;
-                              else if (p.filled)
-                                  ++s.fillsAsOutlines;
-                              else
-                                  ++s.outlinesAsHairlines;
-                          },
-                          [&](const ImageDataRecord&) { ++s.imagesAsRectangles; },
-                          [&](const TextStringRecord&) { ++s.textsAsBoxes; },
-                          [](const StateRecord auto&) {}}, // draws nothing: never simplified
-               r.body);
-}
-
 uint64_t WorkLimit(const RenderOptions& o) {
     return o.workLimit != 0 ? o.workLimit : DefaultWorkLimit(o.size);
 }
@@ -216,7 +186,7 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
                    result.work + cost.at[static_cast<int>(level)].work > work)
                 level = static_cast<Level>(static_cast<int>(level) + 1);
             result.work += cost.at[static_cast<int>(level)].work;
-            Count(r, level, result.simplified);
+            CountSimplified(r, level, result.simplified);
             painter.Draw(r, st, level);
         });
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
@@ -269,18 +239,6 @@ uint64_t EncodingWork(int width, int height) {
     // About 35 ns a pixel, however plain the picture.
     constexpr uint64_t kEncodePixelWork = 35;
     return kEncodePixelWork * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-}
-
-uint64_t DefaultWorkLimit(int size) {
-    const uint64_t pixels = static_cast<uint64_t>(size) * static_cast<uint64_t>(size);
-    return uint64_t{1800} * 1000 * 1000 + 100 * pixels;
-}
-
-uint64_t DefaultMemoryLimit(int size) {
-    const uint64_t pixels = static_cast<uint64_t>(size) * static_cast<uint64_t>(size);
-    const uint64_t base = uint64_t{256} << 20;
-    constexpr uint64_t kDefaultPixels = uint64_t{1} << 20;
-    return pixels <= kDefaultPixels ? base : base + 12 * (pixels - kDefaultPixels);
 }
 
 bool ParseColour(const std::string& text, Colour& out) {

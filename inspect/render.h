@@ -33,12 +33,6 @@ constexpr int MaxSize = 8192;
 // takes from its budget first.
 uint64_t EncodingWork(int width, int height);
 
-// The work (in units of about a nanosecond of drawing) and the memory that
-// a preview of this size may take unless told otherwise: about 2 s and
-// 256 MiB at 1024 pixels, 10 s and 1 GiB at 8192.
-uint64_t DefaultWorkLimit(int size);
-uint64_t DefaultMemoryLimit(int size);
-
 struct RenderOptions {
     int size = 1024; // the larger side of the output, in pixels
     Fit fit = Fit::Frame;
