@@ -7,7 +7,7 @@ STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
 .PHONY: help release-build demo test install package package-test bench fuzz windows windows-test \
-  windows-package cross-test valgrind-test portable-test clean
+  windows-package cross-test valgrind-test portable-test web web-serve web-test web-bench clean
 
 # Every target, one line each.
 help:
@@ -24,6 +24,10 @@ help:
 	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
 	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
 	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
+	@echo "make web              the web page in build-web/: the filter and reader as WebAssembly (emscripten)"
+	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
+	@echo "make web-test         the page in headless chromium against the native tool (puppeteer-core)"
+	@echo "make web-bench        the page's conversion speed against the native tool's, in the browser"
 	@echo "make clean            removes every build folder"
 
 # The release build of the library and the tool in build/, which demo and
@@ -121,6 +125,52 @@ fuzz:
 	  tail -n 1 build-fuzz/logs/fuzz-$$name.log | sed 's/^/   /'; \
 	done
 
+# The web page: the filter, the SCODL reader, its listing and check built
+# with Debian's emscripten into build-web/scodl.{js,wasm}, beside the page's
+# own files; then the sizes, as they go over the wire compressed. Debian's
+# emscripten finds its JavaScript modules only through NODE_PATH.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8080
+web:
+	@scripts/install-deps web
+	@$(STAGE) "configure (build-web/, emscripten)" build-web/logs/configure.log \
+	  env $(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
+	@$(STAGE) "build the module and the page" build-web/logs/build.log \
+	  env $(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@scripts/web-size build-web
+
+# The page on 127.0.0.1 only, with the headers that let Stop reach a
+# running conversion.
+web-serve: web
+	@node web/serve.mjs build-web $(WEB_PORT)
+
+# The page in Debian's chromium, headless, driven by puppeteer-core (from
+# npm, as tests/web/package-lock.json pins it; no browser is downloaded),
+# against the native tool of build/. Screenshots in build-web/web-test/.
+web-test: web release-build
+	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
+	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
+	@$(STAGE) "the page in headless chromium" build-web/logs/web-test.log \
+	  node tests/web/page_test.mjs build-web build/scodl build-web/web-test
+	@grep -E '^(FAIL|==)|screenshots' build-web/logs/web-test.log | sed 's/^/   /'
+
+# The page's conversion of the lines drawing and of the mix (20 MB each,
+# from make bench's generator) against the native tool on the same files.
+web-bench: web release-build
+	@scripts/install-deps tool bench
+	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
+	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
+	@$(STAGE) "build the drawing generator" build-bench/logs/build.log \
+	  cmake --build build-bench -j $(JOBS) --target scodl_make_drawing
+	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
+	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
+	@mkdir -p $(BENCH_DIR)
+	@for kind in lines mix; do \
+	  mf=$(BENCH_DIR)/$$kind-20MB.mf; \
+	  [ -s $$mf ] || ./build-bench/scodl_make_drawing 20000000 $$mf $$kind || exit 1; \
+	done
+	@node bench/web_speed.mjs build-web build/scodl $(BENCH_DIR)/lines-20MB.mf $(BENCH_DIR)/mix-20MB.mf
+
 # The filter as a Windows DLL, cross-built with mingw-w64:
 # build-windows/scodlfilter.dll (x86-64) with its test hosts, and a 32-bit
 # build-windows-i686/scodlfilter.dll that is only linked and checked.
@@ -207,4 +257,4 @@ windows-package: windows
 clean:
 	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
 	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable \
-	  build-package build-windows-package
+	  build-package build-windows-package build-web tests/web/node_modules

@@ -1,5 +1,7 @@
 // The vector code the build may use, decided here for every file: SSE2
-// where the compiler targets x86 with it, the x86-64 kernels beside it
+// where the compiler targets x86 with it (or WebAssembly's vectors, which
+// emscripten's SSE2 headers map it onto: the lexing, the hex data and the
+// colour search's SSE2 kernel), the x86-64 kernels beside it
 // (the scaling four points at a time, the colour search, whose AVX2 and
 // AVX-512BW forms are chosen at run time, once per load), and none of it
 // where SCODL_PORTABLE is defined (the build option of that name), so that

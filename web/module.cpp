@@ -105,7 +105,8 @@ EMSCRIPTEN_KEEPALIVE int scodl_convert(const char* name, int verbose) {
     g_lines.clear();
     const std::string shown = name;
     const int in = ::open("/in", O_RDONLY);
-    const int out = ::open("/out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Not truncated: the worker makes /out empty, with room set aside.
+    const int out = ::open("/out", O_WRONLY | O_CREAT, 0644);
     if (in < 0 || out < 0) {
         g_lines = shown + ": not converted: the page's file system failed\n";
         if (in >= 0) ::close(in);

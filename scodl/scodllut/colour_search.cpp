@@ -1,5 +1,6 @@
 // The exact and the nearest search over the colour table's entries 0 to 254,
-// plain, with SSE2 and, chosen at run time, with AVX2 or AVX-512BW.
+// plain, with SSE2 (on x86, and in WebAssembly through emscripten's SSE2
+// headers) and, chosen at run time on x86-64, with AVX2 or AVX-512BW.
 #include "colour_search.h"
 
 #include "../../platform/simd.h"
@@ -37,7 +38,7 @@ int NearestPlain(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     return best;
 }
 
-#if SCODL_HAVE_X86_64_KERNELS
+#if SCODL_HAVE_SSE2
 
 constexpr int kLanes = 16;
 // The last block of sixteen holds entry 255, which takes no part.
@@ -106,6 +107,10 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     }
     return 0; // not reached: the least distance is some entry's
 }
+
+#endif
+
+#if SCODL_HAVE_X86_64_KERNELS
 
 // The distances as 16-bit lanes of 256-bit vectors: each entry's three
 // differences widened first, so that no lane order has to be undone. The
@@ -225,6 +230,8 @@ bool SearchKernelAvailable(SearchKernel k) {
 #if SCODL_HAVE_X86_64_KERNELS
     if (k == SearchKernel::Avx512) return HasAvx512();
     return k != SearchKernel::Avx2 || HasAvx2();
+#elif SCODL_HAVE_SSE2
+    return k == SearchKernel::Plain || k == SearchKernel::Sse2;
 #else
     return k == SearchKernel::Plain;
 #endif
@@ -234,13 +241,15 @@ SearchKernel BestSearchKernel() {
 #if SCODL_HAVE_X86_64_KERNELS
     if (HasAvx512()) return SearchKernel::Avx512;
     return HasAvx2() ? SearchKernel::Avx2 : SearchKernel::Sse2;
+#elif SCODL_HAVE_SSE2
+    return SearchKernel::Sse2;
 #else
     return SearchKernel::Plain;
 #endif
 }
 
 int ExactEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
-#if SCODL_HAVE_X86_64_KERNELS
+#if SCODL_HAVE_SSE2
     if (k != SearchKernel::Plain) return ExactSse2(t, r, g, b);
 #endif
     (void)k;
@@ -253,6 +262,8 @@ int NearestEntry(SearchKernel k, const ColourTable& t, uint8_t r, uint8_t g, uin
     if (k == SearchKernel::Avx512) return NearestAvx512(t, r, g, b);
 #endif
     if (k == SearchKernel::Avx2) return NearestAvx2(t, r, g, b);
+#endif
+#if SCODL_HAVE_SSE2
     if (k == SearchKernel::Sse2) return NearestSse2(t, r, g, b);
 #endif
     (void)k;

@@ -124,6 +124,9 @@ try {
   await openPage();
   const isolated = await page.evaluate(() => self.crossOriginIsolated);
   check(isolated, 'the page is cross-origin isolated, so Stop reaches the filter');
+  // Once loaded, the page needs no network: the rest runs offline.
+  await page.evaluate(() => scodlPage.ready);
+  await page.setOfflineMode(true);
 
   // Every metafile, through the file input; every download byte for byte.
   const jobs = await give(metafiles);
@@ -239,7 +242,8 @@ try {
   await page.select('#size', '1024');
   await give([path.join(root, 'examples/shapes.scodl')]);
   await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
-  await page.setViewport({ width: 390, height: 844, isMobile: true });
+  // A phone's width (isMobile would reload the page, which is offline).
+  await page.setViewport({ width: 390, height: 844 });
   await page.screenshot({ path: path.join(outDir, 'page-phone.png'), fullPage: true });
   console.log(`     screenshots: ${path.join(outDir, 'page.png')}, page-phone.png`);
 

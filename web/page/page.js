@@ -23,6 +23,9 @@
   const stopFlag = self.crossOriginIsolated ? new Int32Array(new SharedArrayBuffer(4)) : null;
   let worker = null;
   const waiting = new Map(); // id -> function for the worker's messages
+  let loaded;
+  const ready = new Promise((resolve) => { loaded = resolve; });
+  waiting.set(0, loaded);
 
   function startWorker() {
     worker = new Worker('worker.js');
@@ -260,7 +263,7 @@
     return queue;
   }
   // For the tests, and for a script that drives the page.
-  window.scodlPage = { jobs, idle: () => queue, draw };
+  window.scodlPage = { jobs, idle: () => queue, draw, ready };
 
   $('files').addEventListener('change', (e) => {
     take(Array.from(e.target.files));

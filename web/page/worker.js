@@ -4,6 +4,9 @@
 importScripts('scodl.js');
 
 const ready = ScodlModule();
+// The page hears when the module is loaded: from then on nothing more is
+// fetched, and the page works offline.
+ready.then(() => postMessage({ type: 'ready', id: 0 }));
 let stopFlag = null; // an Int32Array on a SharedArrayBuffer: 1 asks the filter to stop
 
 function bytesIn(m, data) {
@@ -26,6 +29,12 @@ function withName(m, name, f) {
 function convert(m, msg) {
   const data = new Uint8Array(msg.data);
   m.FS.writeFile('/in', data);
+  // The file system grows a file by an eighth at a time past 1 MiB, copying
+  // it each time: the output begins empty with room for about the input.
+  m.FS.writeFile('/out', new Uint8Array(0));
+  const out = m.FS.lookupPath('/out').node;
+  out.contents = new Uint8Array(data.length + (1 << 20));
+  out.usedBytes = 0;
   let lastPercent = -1;
   m.onProgress = (percent) => {
     if (percent !== lastPercent) {
