@@ -28,3 +28,15 @@
 #else
 #define SCODL_HAVE_AVX512 0
 #endif
+
+// Where the x86-64 kernels are not built and doubles are evaluated as
+// doubles (no x87 and its precision control: aarch64, s390x, WebAssembly,
+// and x86-64 with the plain code alone), a point's products are taken one
+// at a time in plain double arithmetic wherever they can't be mistaken,
+// and the integer products decide the rest.
+#include <cfloat>
+#if !SCODL_HAVE_X86_64_KERNELS && defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+#define SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS 1
+#else
+#define SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS 0
+#endif

@@ -40,13 +40,45 @@ inline void ExactPoint(const CoordScale& scale, PathPoint point, bool last, uint
     StoreBigEndian(out + 2, CoordBits(ScaledCoord(scale, point.y), last, clamped));
 }
 
-#if SCODL_HAVE_X86_64_KERNELS
-
 // The double products below serve a factor that is a normal number below
 // 2^16: every factor a header gives. Any other goes the exact way.
-constexpr bool DoubleProductsServe(const CoordScale& s) {
+[[maybe_unused]] constexpr bool DoubleProductsServe(const CoordScale& s) {
     return s.mantissa != 0 && EveryProductFits32(s);
 }
+
+#if SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+
+// One product in plain double arithmetic, truncated, as the SSE2 kernels
+// below take theirs: it truncates as the extended one does wherever it lies
+// farther than 2^-20 from an integer (a double product of less than 2^31 is
+// within 2^-23 of the exact one, in any rounding mode). False for one that
+// lies closer. The product is a statement of its own, so that no compiler
+// fuses it with the subtraction.
+inline bool PlainValue(double factor, int16_t v, int32_t* n) {
+    const double product = static_cast<double>(v) * factor;
+    const int32_t t = static_cast<int32_t>(product);
+    const double fraction = product >= t ? product - t : t - product;
+    // Close above a whole number other than 0 or close below the next one.
+    if ((fraction < 0x1p-20 && t != 0) || fraction > 1.0 - 0x1p-20) return false;
+    *n = t;
+    return true;
+}
+
+inline void PlainPoint(const CoordScale& scale, PathPoint point, bool last, uint8_t* out,
+                       uint64_t& clamped) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!PlainValue(scale.factor, point.x, &x) || !PlainValue(scale.factor, point.y, &y)) {
+        ExactPoint(scale, point, last, out, clamped);
+        return;
+    }
+    StoreBigEndian(out, CoordBits(x, false, clamped));
+    StoreBigEndian(out + 2, CoordBits(y, last, clamped));
+}
+
+#endif
+
+#if SCODL_HAVE_X86_64_KERNELS
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
@@ -189,6 +221,9 @@ int32_t Scaled(ScodlWriter& w, int16_t v) {
 #if SCODL_HAVE_X86_64_KERNELS
     int32_t n;
     if (DoubleProductsServe(s) && OneValue(s.factor, v, &n)) return n;
+#elif SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+    int32_t n;
+    if (DoubleProductsServe(s) && PlainValue(s.factor, v, &n)) return n;
 #endif
     return ScaledCoord(s, v);
 }
@@ -243,6 +278,10 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
             // The last point of the record takes the flag in its y.
             if (j == count) out[-1] |= 1u;
         }
+#elif SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+        if (DoubleProductsServe(scale))
+            for (; j < i + n; ++j, out += 4)
+                PlainPoint(scale, points[j], j == count - 1, out, clamped);
 #endif
         for (; j < i + n; ++j, out += 4)
             ExactPoint(scale, points[j], j == count - 1, out, clamped);

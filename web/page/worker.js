@@ -28,7 +28,7 @@ function withName(m, name, f) {
 
 function convert(m, msg) {
   const data = new Uint8Array(msg.data);
-  m.FS.writeFile('/in', data);
+  m.FS.writeFile('/in', data, { canOwn: true });
   // The file system grows a file by an eighth at a time past 1 MiB, copying
   // it each time: the output begins empty with room for about the input.
   m.FS.writeFile('/out', new Uint8Array(0));
