@@ -7,7 +7,7 @@ STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
 .PHONY: help release-build demo test install package package-test bench fuzz windows windows-test \
-  windows-package cross-test valgrind-test portable-test web web-serve web-test web-bench clean
+  windows-package cross-test valgrind-test portable-test web web-serve web-test web-bench bench-tools clean
 
 # Every target, one line each.
 help:
@@ -147,21 +147,19 @@ web-serve: web
 # The page in Debian's chromium, headless, driven by puppeteer-core (from
 # npm, as tests/web/package-lock.json pins it; no browser is downloaded),
 # against the native tool of build/. Screenshots in build-web/web-test/.
-web-test: web release-build
+# Drawings of every command kind from make bench's generator go through it
+# too.
+web-test: web bench-tools
 	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
 	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
 	@$(STAGE) "the page in headless chromium" build-web/logs/web-test.log \
-	  node tests/web/page_test.mjs build-web build/scodl build-web/web-test
+	  node tests/web/page_test.mjs build-web build-bench/scodl build-web/web-test \
+	  build-bench/scodl_make_drawing
 	@grep -E '^(FAIL|==)|screenshots' build-web/logs/web-test.log | sed 's/^/   /'
 
 # The page's conversion of the lines drawing and of the mix (20 MB each,
 # from make bench's generator) against the native tool on the same files.
-web-bench: web release-build
-	@scripts/install-deps tool bench
-	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
-	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
-	@$(STAGE) "build the drawing generator" build-bench/logs/build.log \
-	  cmake --build build-bench -j $(JOBS) --target scodl_make_drawing
+web-bench: web bench-tools
 	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
 	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
 	@mkdir -p $(BENCH_DIR)
@@ -169,7 +167,16 @@ web-bench: web release-build
 	  mf=$(BENCH_DIR)/$$kind-20MB.mf; \
 	  [ -s $$mf ] || ./build-bench/scodl_make_drawing 20000000 $$mf $$kind || exit 1; \
 	done
-	@node bench/web_speed.mjs build-web build/scodl $(BENCH_DIR)/lines-20MB.mf $(BENCH_DIR)/mix-20MB.mf
+	@node bench/web_speed.mjs build-web build-bench/scodl $(BENCH_DIR)/lines-20MB.mf $(BENCH_DIR)/mix-20MB.mf
+
+# The native tool and the drawing generator of build-bench/, for the page's
+# tests and speed.
+bench-tools:
+	@scripts/install-deps tool bench
+	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
+	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
+	@$(STAGE) "build scodl and the drawing generator" build-bench/logs/build.log \
+	  cmake --build build-bench -j $(JOBS) --target scodl scodl_make_drawing
 
 # The filter as a Windows DLL, cross-built with mingw-w64:
 # build-windows/scodlfilter.dll (x86-64) with its test hosts, and a 32-bit

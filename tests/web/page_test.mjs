@@ -3,7 +3,9 @@
 // converted through the page's own file input and each downloaded SCODL
 // file compared with the native tool's; progress, Stop, a file without a
 // header, a hostile SCODL file and the pictures against `scodl render`.
-// Usage: node tests/web/page_test.mjs WEB_DIR NATIVE_SCODL OUT_DIR
+// Usage: node tests/web/page_test.mjs WEB_DIR NATIVE_SCODL OUT_DIR [MAKE_DRAWING]
+// With make bench's drawing generator, a drawing of each command kind and a
+// mix of all of them go through the page too.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -13,7 +15,7 @@ import puppeteer from 'puppeteer-core';
 import { serve } from '../../web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const [webDir, scodl, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const [webDir, scodl, outDir, makeDrawing] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!outDir) {
   console.error('usage: node tests/web/page_test.mjs WEB_DIR NATIVE_SCODL OUT_DIR');
   process.exit(2);
@@ -37,13 +39,28 @@ function check(ok, what) {
 }
 
 function native(...args) {
-  return execFileSync(scodl, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  return execFileSync(scodl, args, { stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 30 });
+}
+
+// The native tool's output for a metafile, made once.
+const converted = new Map();
+function nativeOutput(f) {
+  if (!converted.has(f)) converted.set(f, native('convert', '-q', f, '-o', '-'));
+  return converted.get(f);
 }
 
 const metafiles = [
   ...fs.readdirSync(path.join(root, 'examples')).filter((f) => f.endsWith('.mf')).map((f) => path.join(root, 'examples', f)),
   ...fs.readdirSync(path.join(root, 'tests/data')).filter((f) => f.endsWith('.mf')).map((f) => path.join(root, 'tests/data', f)),
 ];
+
+if (makeDrawing) {
+  for (const [kind, bytes] of [['mix', 3e6], ...['m', 'l', 'c', 'uF', 'uO', 'r', 'wd', 't', 'b8'].map((k) => [k, 5e5])]) {
+    const f = path.join(work, `${kind}.mf`);
+    execFileSync(makeDrawing, [String(bytes), f, kind]);
+    metafiles.push(f);
+  }
+}
 
 const server = await serve(webDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -133,7 +150,7 @@ try {
   for (const [i, f] of metafiles.entries()) {
     const j = jobs[i];
     const name = path.basename(f).replace(/\.mf$/, '.scodl');
-    const want = native('convert', '-q', f, '-o', '-');
+    const want = nativeOutput(f);
     check(j.state === 'converted', `${path.basename(f)}: converted (${j.lines.split('\n').pop()})`);
     const link = (await page.$$('a.download'))[i];
     await link.click();
@@ -154,8 +171,8 @@ try {
     fs.writeFileSync(zipFile, zip);
     for (const f of metafiles) {
       const name = path.basename(f).replace(/\.mf$/, '.scodl');
-      const inZip = execFileSync('unzip', ['-p', zipFile, name]);
-      check(sameBytes(inZip, native('convert', '-q', f, '-o', '-')), `the zip's ${name} is the native output`);
+      const inZip = execFileSync('unzip', ['-p', zipFile, name], { maxBuffer: 1 << 30 });
+      check(sameBytes(inZip, nativeOutput(f)), `the zip's ${name} is the native output`);
     }
   }
 
