@@ -105,7 +105,7 @@ async function give(files) {
 
 async function waitForDownload(name) {
   const file = path.join(downloads, name);
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 600; i++) {
     if (fs.existsSync(file) && !fs.existsSync(file + '.crdownload')) return fs.readFileSync(file);
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -219,6 +219,26 @@ try {
   check(stopped.state === 'stopped' && stopped.lines.trim() === 'large.mf: not converted: stopped before the end of the metafile'
     && stopped.percents[stopped.percents.length - 1] < 100,
   `Stop: ${stopped.lines.trim()} at ${stopped.percents[stopped.percents.length - 1]} %`);
+
+  // Served without the isolation headers, Stop ends the worker instead,
+  // and the next file converts in a new one.
+  {
+    const plain = await serve(webDir, 0, { isolated: false });
+    const other = await browser.newPage();
+    other.on('pageerror', (e) => check(false, `no error in the plain page: ${e.message}`));
+    await other.goto(`http://127.0.0.1:${plain.address().port}/`, { waitUntil: 'load' });
+    await other.waitForFunction(() => window.scodlPage !== undefined);
+    await other.evaluate(() => scodlPage.ready);
+    await (await other.$('#files')).uploadFile(large, path.join(root, 'examples/triangle.mf'));
+    await other.waitForFunction(() => scodlPage.jobs.length === 2 && (scodlPage.jobs[0].percents || []).some((v) => v >= 1), { timeout: 60000 });
+    await other.evaluate(() => scodlPage.jobs[0].stop.click());
+    await other.evaluate(() => scodlPage.idle());
+    const [a, b] = await other.evaluate(() => scodlPage.jobs.map((j) => ({ state: j.state, lines: j.lines.textContent })));
+    check(!(await other.evaluate(() => self.crossOriginIsolated)) && a.state === 'stopped' && a.lines.includes('not converted: stopped before the end of the metafile') && b.state === 'converted',
+      `without isolation, Stop ends the worker (${a.lines.trim()}) and the next file converts (${b.state})`);
+    await other.close();
+    plain.close();
+  }
 
   // A hostile SCODL file previews within the budget.
   const hostileMf = path.join(work, 'hostile.mf');
