@@ -87,6 +87,23 @@ Level Budget::Take(const RecordCost& c) {
     return static_cast<Level>(std::max(level, static_cast<int>(c.least)));
 }
 
+uint64_t Units(double v) {
+    constexpr double kMost = 4.0e18;
+    return v <= 0 ? 0 : v >= kMost ? static_cast<uint64_t>(kMost) : static_cast<uint64_t>(v);
+}
+
+Cost Spend(double work, double retained) {
+    return {Units(work), Units(retained)};
+}
+
+RecordCost Ordered(RecordCost c) {
+    for (int level = 1; level < kLevels; ++level) {
+        c.at[level].work = std::min(c.at[level].work, c.at[level - 1].work);
+        c.at[level].retained = std::min(c.at[level].retained, c.at[level - 1].retained);
+    }
+    return c;
+}
+
 std::string Describe(const Simplified& s) {
     struct Part {
         uint64_t count;

@@ -30,6 +30,12 @@ struct RecordCost {
     Level least = Level::Full;
 };
 
+// Work and memory as whole units, held at 4e18, which no sum of them passes.
+uint64_t Units(double v);
+Cost Spend(double work, double retained);
+// The costs of a record made so that less detail never costs more.
+RecordCost Ordered(RecordCost c);
+
 // The budget is settled over the costs of all drawing records, then asked
 // for each record's level in the same order. Records are grouped by their
 // full cost in powers of two. Every record is first given its box, the

@@ -27,28 +27,6 @@ constexpr double kGlyphPixelWork = 1; // a device pixel of a glyph's em square
 constexpr double kNumberBytes = 8;
 constexpr uint64_t kDefaultListMemory = uint64_t{64} << 20;
 
-uint64_t Units(double v) {
-    constexpr double kMost = 4.0e18;
-    return v <= 0 ? 0 : v >= kMost ? static_cast<uint64_t>(kMost) : static_cast<uint64_t>(v);
-}
-
-Cost Spend(double work, double retained) {
-    return {Units(work), Units(retained)};
-}
-
-// Less detail never costs more.
-RecordCost Ordered(RecordCost c) {
-    for (int level = 1; level < kLevels; ++level) {
-        c.at[level].work = std::min(c.at[level].work, c.at[level - 1].work);
-        c.at[level].retained = std::min(c.at[level].retained, c.at[level - 1].retained);
-    }
-    return c;
-}
-
-double Overlap(double lo, double hi, double limit) {
-    return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
-}
-
 uint32_t Packed(Rgb c) {
     return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
 }

@@ -28,6 +28,10 @@ View FrameView(int size) {
     return v;
 }
 
+double Overlap(double lo, double hi, double limit) {
+    return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
+}
+
 Affine TextFrame(const RenderState& st) {
     const double a = st.TextRadians();
     const double c = std::cos(a);

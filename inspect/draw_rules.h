@@ -35,6 +35,8 @@ struct View {
 
 // The whole square frame of SCODL coordinates, -32767 to 32767, y up.
 View FrameView(int size);
+// How much of lo..hi lies within 0..limit (device pixels of a span).
+double Overlap(double lo, double hi, double limit);
 
 // An affine map as (x, y) -> (xx x + xy y + x0, yx x + yy y + y0).
 struct Affine {

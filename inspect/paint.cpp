@@ -64,30 +64,8 @@ constexpr size_t kHairlineBatch = 1024;
 constexpr double kLargestCachedGlyph = 256;
 constexpr double kTolerance = 0.1; // cairo's flattening tolerance, device pixels
 
-uint64_t Units(double v) {
-    constexpr double kMost = 4.0e18;
-    return v <= 0 ? 0 : v >= kMost ? static_cast<uint64_t>(kMost) : static_cast<uint64_t>(v);
-}
-
-Cost Spend(double work, double retained) {
-    return {Units(work), Units(retained)};
-}
-
-// Less detail never costs more.
-RecordCost Ordered(RecordCost c) {
-    for (int level = 1; level < kLevels; ++level) {
-        c.at[level].work = std::min(c.at[level].work, c.at[level - 1].work);
-        c.at[level].retained = std::min(c.at[level].retained, c.at[level - 1].retained);
-    }
-    return c;
-}
-
 void SetSource(cairo_t* cr, Rgb c) {
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
-}
-
-double Overlap(double lo, double hi, double limit) {
-    return std::max(0.0, std::min(hi, limit) - std::max(lo, 0.0));
 }
 
 // Every sampled pixel of the runs in the surface, in its colour table colour.
