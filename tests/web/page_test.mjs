@@ -146,35 +146,44 @@ try {
   await page.setOfflineMode(true);
 
   // Every metafile, through the file input; every download byte for byte.
-  const jobs = await give(metafiles);
-  for (const [i, f] of metafiles.entries()) {
-    const j = jobs[i];
-    const name = path.basename(f).replace(/\.mf$/, '.scodl');
-    const want = nativeOutput(f);
-    check(j.state === 'converted', `${path.basename(f)}: converted (${j.lines.split('\n').pop()})`);
-    const link = (await page.$$('a.download'))[i];
-    await link.click();
-    const got = await waitForDownload(name);
-    check(sameBytes(got, want), `${name}: the download is the native tool's output, byte for byte (${want.length} bytes)`);
-    const p = j.percents;
-    check(p.length > 0 && p[p.length - 1] === 100 && p.every((v, k) => k === 0 || v >= p[k - 1]),
-      `${path.basename(f)}: progress rises and ends at 100 (${p.length} reports)`);
-    check(j.check !== null && j.check.split('\n')[0] === '' && j.listing > 0, `${name}: well formed, listed`);
-  }
-
-  // The zip of all of them holds the same bytes.
-  await page.click('#zip');
-  const zip = await waitForDownload('scodl-files.zip');
-  check(zip !== null, 'the zip of all SCODL files downloads');
-  if (zip) {
-    const zipFile = path.join(work, 'all.zip');
-    fs.writeFileSync(zipFile, zip);
-    for (const f of metafiles) {
+  // A browser holds back a tab's downloads past about ten (it would ask the
+  // user), so each batch of eight and its zip has a tab of its own.
+  for (let from = 0; from < metafiles.length; from += 8) {
+    const batch = metafiles.slice(from, from + 8);
+    if (from > 0) await openPage();
+    const jobs = await give(batch);
+    for (const [i, f] of batch.entries()) {
+      const j = jobs[i];
       const name = path.basename(f).replace(/\.mf$/, '.scodl');
-      const inZip = execFileSync('unzip', ['-p', zipFile, name], { maxBuffer: 1 << 30 });
-      check(sameBytes(inZip, nativeOutput(f)), `the zip's ${name} is the native output`);
+      const want = nativeOutput(f);
+      check(j.state === 'converted', `${path.basename(f)}: converted (${j.lines.split('\n').pop()})`);
+      const link = (await page.$$('a.download'))[i];
+      // A click of the element itself: the list below moves while the pictures come.
+      await link.evaluate((a) => a.click());
+      const got = await waitForDownload(name);
+      check(sameBytes(got, want), `${name}: the download is the native tool's output, byte for byte (${want.length} bytes)`);
+      const p = j.percents;
+      check(p.length > 0 && p[p.length - 1] === 100 && p.every((v, k) => k === 0 || v >= p[k - 1]),
+        `${path.basename(f)}: progress rises and ends at 100 (${p.length} reports)`);
+      check(j.check !== null && j.check.split('\n')[0] === '' && j.listing > 0, `${name}: well formed, listed`);
+    }
+
+    // The zip of all of them holds the same bytes.
+    fs.rmSync(path.join(downloads, 'scodl-files.zip'), { force: true });
+    await page.click('#zip');
+    const zip = await waitForDownload('scodl-files.zip');
+    check(zip !== null, `the zip of the batch's ${batch.length} SCODL files downloads`);
+    if (zip) {
+      const zipFile = path.join(work, 'all.zip');
+      fs.writeFileSync(zipFile, zip);
+      for (const f of batch) {
+        const name = path.basename(f).replace(/\.mf$/, '.scodl');
+        const inZip = execFileSync('unzip', ['-p', zipFile, name], { maxBuffer: 1 << 30 });
+        check(sameBytes(inZip, nativeOutput(f)), `the zip's ${name} is the native output`);
+      }
     }
   }
+  await openPage();
 
   // The loss warnings and a file without a header, in the tool's words.
   const damaged = path.join(work, 'damaged.mf');
@@ -278,6 +287,19 @@ try {
   }
   await page.select('#size', '1024');
   await give([path.join(root, 'examples/shapes.scodl')]);
+  // The picture downloads as PNG and as SVG.
+  await page.click('#save-png');
+  const png = await waitForDownload('shapes.png');
+  check(png !== null && png.subarray(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === 1024 && png.readUInt32BE(20) === 1024,
+    'the picture downloads as a PNG of 1024 x 1024');
+  await page.click('#save-svg');
+  const svg = await waitForDownload('shapes.svg');
+  const parsed = svg && await page.evaluate((text) => {
+    const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+    return { error: doc.querySelector('parsererror') !== null, paths: doc.querySelectorAll('path').length, texts: doc.querySelectorAll('text').length };
+  }, svg.toString());
+  check(parsed && !parsed.error && parsed.paths > 0 && parsed.texts > 0,
+    `the picture downloads as SVG (${parsed ? `${parsed.paths} paths, ${parsed.texts} texts` : 'none'})`);
   await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
   // A phone's width (isMobile would reload the page, which is offline).
   await page.setViewport({ width: 390, height: 844 });
