@@ -28,6 +28,7 @@ help:
 	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
 	@echo "make web-test         the page in headless chromium against the native tool (puppeteer-core)"
 	@echo "make web-bench        the page's conversion speed against the native tool's, in the browser"
+	@echo "make bench-tools      the release scodl and the drawing generator in build-bench/, for web-test and web-bench"
 	@echo "make clean            removes every build folder"
 
 # The release build of the library and the tool in build/, which demo and
