@@ -90,6 +90,7 @@ async function openPage() {
 
 // Gives the files to the page's file input and waits until all are done.
 async function give(files) {
+  for (const f of files) if (!fs.existsSync(f)) throw new Error(`no file ${f} to give the page`);
   const before = await page.evaluate(() => scodlPage.jobs.length);
   const input = await page.$('#files');
   await input.uploadFile(...files);
@@ -275,9 +276,9 @@ try {
 
   // The pictures against `scodl render` at the same size.
   await page.select('#size', '512');
-  const pictures = [...metafiles.map((f) => path.join(root, path.relative(root, f)).replace(/\.mf$/, '.scodl')), ...
-    fs.readdirSync(path.join(root, 'tests/data')).filter((f) => f.endsWith('.scodl')).map((f) => path.join(root, 'tests/data', f))]
-    .filter((f, k, all) => fs.existsSync(f) && all.indexOf(f) === k);
+  // The kept SCODL files, the examples' among them (a clone has no others).
+  const pictures = fs.readdirSync(path.join(root, 'tests/data')).filter((f) => f.endsWith('.scodl'))
+    .map((f) => path.join(root, 'tests/data', f));
   for (const f of pictures) {
     const png = path.join(work, path.basename(f) + '.png');
     native('render', f, '-o', png, '--size', '512');
@@ -286,7 +287,7 @@ try {
     check(diff.share <= SHARE_TOLERANCE, `${path.basename(f)}: the picture matches scodl render's within ${SHARE_TOLERANCE * 100} % of pixels (${(diff.share * 100).toFixed(2)} % differ by more than ${PIXEL_TOLERANCE})`);
   }
   await page.select('#size', '1024');
-  await give([path.join(root, 'examples/shapes.scodl')]);
+  await give([path.join(root, 'tests/data/shapes.scodl')]);
   // The picture downloads as PNG and as SVG.
   await page.click('#save-png');
   const png = await waitForDownload('shapes.png');
