@@ -141,7 +141,7 @@ TEST(Orientation, IsTheSameUnderEveryPrecisionControl) {
     }
 }
 
-// The spec's own cases, which hold on any machine.
+// Angles whose records are known, which hold on any machine.
 TEST(Orientation, GivesTheKnownVectors) {
     const struct {
         int16_t degrees;
