@@ -219,11 +219,14 @@ struct Sink {
     bool (*stopped)();
     bool failed = false;
 
-    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    static bool Take(void* closure, const unsigned char* data, size_t length) {
         auto* s = static_cast<Sink*>(closure);
         if (!s->failed && s->stopped != nullptr && s->stopped()) s->failed = true;
         if (!s->failed && !s->write(s->ctx, data, length)) s->failed = true;
-        return s->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+        return !s->failed;
+    }
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        return Take(closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
     }
 };
 
@@ -236,9 +239,7 @@ int HexDigit(char c) {
 } // namespace
 
 uint64_t EncodingWork(int width, int height) {
-    // About 35 ns a pixel, however plain the picture.
-    constexpr uint64_t kEncodePixelWork = 35;
-    return kEncodePixelWork * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return PngWork(width, height);
 }
 
 bool ParseColour(const std::string& text, Colour& out) {
@@ -323,11 +324,15 @@ bool RenderToStream(Bytes bytes, const RenderOptions& options, Format format, Wr
     if (format == Format::Png) {
         Surface image = RenderToImage(bytes, options, result, error, source);
         if (!image) return false;
-        const cairo_status_t s =
-            cairo_surface_write_to_png_stream(image.get(), &Sink::Write, &sink);
+        // Over an opaque background every pixel is opaque.
+        const bool written = WritePng(cairo_image_surface_get_data(image.get()),
+                                      cairo_image_surface_get_width(image.get()),
+                                      cairo_image_surface_get_height(image.get()),
+                                      cairo_image_surface_get_stride(image.get()),
+                                      options.background.a >= 1, &Sink::Take, &sink);
         result.stopped = options.stopped != nullptr && options.stopped();
-        if (s == CAIRO_STATUS_SUCCESS && !sink.failed) return true;
-        if (!sink.failed) error = cairo_status_to_string(s);
+        if (written && !sink.failed) return true;
+        if (!sink.failed) error = "the PNG encoder could not be started";
         return false;
     }
     result = RenderResult{};

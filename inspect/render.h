@@ -12,6 +12,7 @@
 
 #include "file_bytes.h"
 #include "paint.h"
+#include "png_writer.h"
 #include "reader.h"
 
 namespace scodl::inspect {
@@ -60,10 +61,6 @@ struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// Takes the next bytes of the written picture; false when they could not
-// be written (the writer knows why).
-using WriteFunc = bool (*)(void* ctx, const unsigned char* data, size_t size);
 
 // "#rrggbb", "#rgb" or a name (black, white, grey, red, ..., transparent).
 bool ParseColour(const std::string& text, Colour& out);
