@@ -67,6 +67,13 @@ class Budget {
     void Settle();
     // The level to draw the next record at.
     Level Take(const RecordCost& c);
+    // The group of a record's costs, which the walk that draws may keep
+    // from the walk that plans; whether every record of a group is left out
+    // (then the record need not be costed again).
+    static uint8_t GroupOf(const RecordCost& c) { return static_cast<uint8_t>(Group(c)); }
+    bool LeavesOut(uint8_t group) const {
+        return group != 0 && group != partial_ && level_[group] == Level::Skip;
+    }
 
   private:
     // A file's sums can pass 64 bits.

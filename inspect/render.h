@@ -42,6 +42,9 @@ struct RenderOptions {
     uint64_t memoryLimit = 0; // bytes; 0: DefaultMemoryLimit(size)
     // Asked between records: true ends the render, and nothing is written.
     bool (*stopped)() = nullptr;
+    // Polygons reduced to what the device shows (shape.h); false hands
+    // each record's points to cairo as they are, for comparison.
+    bool reduce = true;
 };
 
 // The view a picture of the bytes is drawn in: the whole frame, or the
