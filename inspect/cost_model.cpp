@@ -50,7 +50,7 @@ PainterCosts ImageTable() {
     k.strokeEdge = 170;
     k.fanEdge = 140;
     k.capEdge = 140;
-    k.strokeRow = 30;
+    k.strokeRow = 40;
     k.busyRow = 110;
     k.strokeColumn = 3;
     k.strokePixel = 0.45;
@@ -86,7 +86,7 @@ PainterCosts VectorTable(double record, double vertex, double segment, double ou
     k.vertex = vertex;
     k.strokeSegment = segment;
     k.strokeEdge = 50;
-    k.fanEdge = 45;
+    k.fanEdge = 60;
     k.capEdge = 300;
     k.hairSegment = segment;
     k.imageSample = imageSample;
@@ -313,8 +313,8 @@ void HandRectangle(double rows, double pixels, bool onGrid, const PainterCosts& 
 } // namespace
 
 const PainterCosts kImageCosts = ImageTable();
-const PainterCosts kSvgCosts = VectorTable(7000, 800, 500, 45000, 60);
-const PainterCosts kPdfCosts = VectorTable(8000, 1700, 1500, 80000, 45);
+const PainterCosts kSvgCosts = VectorTable(10000, 800, 500, 45000, 60);
+const PainterCosts kPdfCosts = VectorTable(10000, 1700, 1500, 80000, 45);
 const PainterCosts kCanvasCosts = CanvasTable();
 
 Outline Measure(const Shape& s, const View& view, double pad) {
@@ -379,9 +379,10 @@ std::vector<size_t> StrokeRuns(const std::vector<DevicePoint>& path, bool closes
 uint64_t ReadWork(const Shape& s, const PainterCosts& k) {
     const double points = static_cast<double>(s.recordPoints);
     if (s.extentOnly) return Units(k.recordRead + k.extentPoint * points);
-    return Units(
-        k.recordRead + k.recordPoint * points + k.keptPoint * static_cast<double>(s.path.size()) +
-        (s.dot ? k.dotPoint * points : 0) + k.coverCell * static_cast<double>(s.coverCells));
+    return Units(k.recordRead + k.recordPoint * points +
+                 k.keptPoint * static_cast<double>(s.path.size()) +
+                 (s.dot || s.hull ? k.dotPoint * points : 0) +
+                 k.coverCell * static_cast<double>(s.coverCells));
 }
 
 uint64_t MostReadWork(const PolygonRecord& p, const PainterCosts& k) {

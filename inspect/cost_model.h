@@ -25,8 +25,8 @@ struct PainterCosts {
     // A record drawn: its operation handed over, one call into the library.
     double record = 0;
     // In each of the two walks: a drawing record read, a point read from it
-    // and reduced, a point kept and measured, a point of a dot measured, a
-    // cell tried for a stroke covering the picture.
+    // and reduced, a point kept and measured, a point of a dot measured or
+    // of a hull sorted, a cell tried for a stroke covering the picture.
     double walkRecord = 0; // any record, drawing or not
     double recordRead = 0;
     double imageRun = 0; // a unit of an image's pixel stream, read or decoded
