@@ -7,7 +7,8 @@ STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
 .PHONY: help release-build demo test install package package-test bench fuzz windows windows-test \
-  windows-package cross-test valgrind-test portable-test web web-serve web-test web-bench bench-tools clean
+  windows-package cross-test valgrind-test portable-test web web-serve web-test web-bench bench-tools \
+  bench-search clean
 
 # Every target, one line each.
 help:
@@ -23,6 +24,7 @@ help:
 	@echo "make valgrind-test    the kept outputs and the exact scaling under valgrind"
 	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
 	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
+	@echo "make bench-search     the search for the drawing that costs the preview most against its promise"
 	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
 	@echo "make web              the web page in build-web/: the filter and reader as WebAssembly (emscripten)"
 	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
@@ -107,6 +109,25 @@ bench:
 	  scripts/count-instructions $$mf ./build-bench/scodl_byteloop ./build-bench/scodl; \
 	done
 	./build-bench/scodl_bench
+
+# The search for the drawing that costs the preview most against what its
+# budget promises (bench/worst_search.cpp): SEARCH_RANDOM random drawings
+# and SEARCH_CLIMB steps of a climb for each family, size and format, one
+# worker on each processor of SEARCH_CPUS; the worst of each are written
+# to build/bench/search/.
+SEARCH_RANDOM ?= 24
+SEARCH_CLIMB ?= 24
+SEARCH_CPUS ?= 0,1,2,3
+SEARCH_ARGS ?=
+bench-search:
+	@scripts/install-deps tool bench
+	@$(STAGE) "configure (build-bench/)" build-bench/logs/configure.log \
+	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
+	@$(STAGE) "build the search" build-bench/logs/build.log \
+	  cmake --build build-bench -j $(JOBS) --target scodl_worst_search
+	@mkdir -p $(BENCH_DIR)/search
+	./build-bench/scodl_worst_search --random $(SEARCH_RANDOM) --climb $(SEARCH_CLIMB) \
+	  --cpus $(SEARCH_CPUS) --out $(BENCH_DIR)/search $(SEARCH_ARGS)
 
 # Each fuzz target for FUZZ_SECONDS (default 60), clang only.
 FUZZ_SECONDS ?= 60
