@@ -313,8 +313,8 @@ void HandRectangle(double rows, double pixels, bool onGrid, const PainterCosts& 
 } // namespace
 
 const PainterCosts kImageCosts = ImageTable();
-const PainterCosts kSvgCosts = VectorTable(10000, 800, 500, 45000, 60);
-const PainterCosts kPdfCosts = VectorTable(10000, 1700, 1500, 80000, 45);
+const PainterCosts kSvgCosts = VectorTable(10000, 1000, 500, 45000, 450);
+const PainterCosts kPdfCosts = VectorTable(10000, 2200, 1500, 80000, 170);
 const PainterCosts kCanvasCosts = CanvasTable();
 
 Outline Measure(const Shape& s, const View& view, double pad) {
