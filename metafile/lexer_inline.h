@@ -321,8 +321,8 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
     const unsigned char* p = in.Next();
     const unsigned char* end = in.End();
     // One blank before the first number, as after a string, is skipped
-    // as ReadInts skips it.
-    if (end - p > detail::kNumberSpan && detail::kClasses.white[p[0]] &&
+    // as ReadInts skips it; with no number to read, nothing is.
+    if (count > 0 && end - p > detail::kNumberSpan && detail::kClasses.white[p[0]] &&
         detail::kClasses.lead[p[1]] == detail::LeadNumber)
         ++p;
     int i = 0;
