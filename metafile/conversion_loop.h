@@ -1,0 +1,359 @@
+// The conversion loop over the writer operations it calls, as a template:
+// the filter runs it on the writer's own operations (WriterOps), the tests
+// on a writer that records each call before it makes it.
+#pragma once
+
+#include <cstdint>
+
+#include "../include/scodl/filter.h"
+#include "conversion.h"
+#include "hexdata.h"
+#include "lexer.h"
+#include "lexer_inline.h"
+
+namespace scodl {
+
+// The writer operations of the command table, each as the loop calls it.
+struct WriterOps {
+    static Status BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        return scodl::BeginImage(w, x1, y1, x2, y2);
+    }
+    static Status NoFill(ScodlWriter& w) { return scodl::NoFill(w); }
+    static Status SetFillColour(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+        return scodl::SetFillColour(w, c, m, y, k);
+    }
+    static Status SetBitmapFill(ScodlWriter& w, const int16_t* values, const uint8_t* pattern,
+                                int32_t /*patternBytes*/) {
+        return scodl::SetBitmapFill(w, values, pattern);
+    }
+    static Status NoOutline(ScodlWriter& w) { return scodl::NoOutline(w); }
+    static Status SetOutline(ScodlWriter& w, int16_t c, int16_t m, int16_t y, int16_t k) {
+        return scodl::SetOutline(w, c, m, y, k);
+    }
+    static Status SetLineEnd(ScodlWriter& w, int16_t cap) { return scodl::SetLineEnd(w, cap); }
+    static Status SetLineWidth(ScodlWriter& w, int16_t width) {
+        return scodl::SetLineWidth(w, width);
+    }
+    static Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width,
+                               int16_t height) {
+        return scodl::AddRectangle(w, cx, cy, width, height);
+    }
+    static Status AddEllipse(ScodlWriter& w) { return scodl::AddEllipse(w); }
+    static Status MoveTo(ScodlWriter& w, int16_t x, int16_t y) {
+        return scodl::MoveTo(w.path, x, y);
+    }
+    static Status LineTo(ScodlWriter& w, int16_t x, int16_t y) {
+        return LineToInPlace(w, w.path, x, y);
+    }
+    static Status CurveTo(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                          int16_t x3, int16_t y3) {
+        return scodl::CurveTo(w, x1, y1, x2, y2, x3, y3);
+    }
+    static Status ClosePath(ScodlWriter& w) { return scodl::ClosePath(w); }
+    static Status PaintPath(ScodlWriter& w) { return scodl::PaintPath(w); }
+    static Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits,
+                              const int16_t* v, const uint8_t* palette) {
+        return scodl::WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
+    }
+    static Status SetFont(ScodlWriter& w, const char* name, int16_t a, int16_t b, int16_t c) {
+        return scodl::SetFont(w, name, a, b, c);
+    }
+    static Status WriteText(ScodlWriter& w, const int16_t* v, const char* text) {
+        return scodl::WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
+    }
+    static Status WriteBaselineText(ScodlWriter& w, const int16_t* v, const char* text) {
+        return scodl::WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
+    }
+    static Status WriteChar(ScodlWriter& w, const int16_t* v) {
+        return scodl::WriteChar(w, v[0], v[1], v[2], v[3], v[4]);
+    }
+};
+
+namespace loop {
+
+// Reads n integers into v; false as soon as one is missing.
+inline bool ReadAllInts(MetafileReader& r, int16_t* v, int n) {
+    return ReadIntsInPlace(r.in, v, n, r.log) == n;
+}
+
+// A command dropped for an argument that is not there: the loop goes on.
+inline Status Dropped(MetafileReader& r) {
+    r.log.Note(LossKind::MissingArgument, r.in);
+    return kCarryOn;
+}
+
+inline void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
+    if (r.PatternBlock != 0) memory.GlobalFree(r.PatternBlock);
+    r.PatternBlock = 0;
+}
+
+// One row of an image: the first opens its hex block; no row reads the
+// closing ">", which the command reader later skips.
+inline Status ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, bool first,
+                           uint16_t packed) {
+    MetafileReader& r = *static_cast<MetafileReader*>(ctx);
+    return ReadHexBlock(r.in, buffer, bytes, first ? HexBlockStart : HexBlockGoesOn, packed, r.log);
+}
+
+// "@uF" and "@uO", after their four levels: an optional colour name and,
+// after the name, an optional tint; neither reaches the file.
+inline void SkipColourName(MetafileReader& r) {
+    char name[ColourNameChars + 1];
+    int16_t tint = 100;
+    if (ReadString(r.in, name, sizeof name, r.log)) (void)ReadIntsInPlace(r.in, &tint, 1, r.log);
+}
+
+// "@mbF", after its sixteen numbers: a pattern of 1-bit rows padded to 32
+// bits. Returns 0 only when the writer fails; a dropped command carries on.
+template <class Ops> Status BitmapFill(MetafileReader& r, ScodlWriter& w, const int16_t* v) {
+    const int32_t width = v[14];
+    const int32_t height = v[15];
+    const int32_t size = (width + 31) / 32 * height * 4;
+    if (size < 0 || size >= PatternLimit) {
+        r.log.Note(LossKind::PatternTooLarge, r.in);
+        return kCarryOn;
+    }
+    MemoryBlocks& memory = w.memory();
+    ReleasePattern(r, memory);
+    r.PatternBlock = memory.GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(size));
+    uint8_t* pattern = nullptr;
+    if (r.PatternBlock != 0) {
+        pattern = static_cast<uint8_t*>(memory.GlobalLock(r.PatternBlock));
+        if (pattern == nullptr) ReleasePattern(r, memory);
+    }
+    // Without memory the hex block stays in the input for the lexer to skip;
+    // a pattern that stops short is no failure.
+    if (pattern != nullptr &&
+        !ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), HexBlockWhole, 0, r.log))
+        r.log.Note(LossKind::HexBlockShort, r.in);
+    const Status ok = Ops::SetBitmapFill(w, v, pattern, size);
+    if (pattern != nullptr) memory.GlobalUnlock(r.PatternBlock);
+    return ok;
+}
+
+// "@b1", "@b8" and "@b24", after their seven numbers.
+template <class Ops>
+Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits, const int16_t* v) {
+    // Entries that a short palette does not supply are black.
+    uint8_t palette[PaletteBytes] = {};
+    // A palette that stops short is no failure.
+    if (bits == 8 && !ReadHexBlock(r.in, palette, PaletteBytes, HexBlockWhole, 0, r.log))
+        r.log.Note(LossKind::HexBlockShort, r.in);
+    const HexRowReader rows{ReadImageRow, &r};
+    return Ops::WriteBitmap(w, rows, bits, v, palette);
+}
+
+// Every token but the end of the input and the path commands, its leading
+// numbers read into v: 0 only when a writer operation failed. A missing
+// argument drops the command; an unknown word is a loss, braces are
+// counted, a later header is passed over.
+template <class Ops>
+__attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter& w, Token command,
+                                                 const int16_t* v) {
+    using enum Token;
+    InputStream& in = r.in;
+    switch (command) {
+    case CmdFO:
+    case CmdMp:
+    case CmdLineJoin:
+    case CmdClip:
+    case CmdMl:
+    case CmdU:
+    case CmdUAlt:
+        return kCarryOn; // read and dropped: no output
+    case CmdNoFill:
+        return Ops::NoFill(w);
+    case CmdFill:
+        SkipColourName(r);
+        return Ops::SetFillColour(w, v[0], v[1], v[2], v[3]);
+    case CmdBitmapFill:
+        return BitmapFill<Ops>(r, w, v);
+    case CmdNoOutline:
+        return Ops::NoOutline(w);
+    case CmdOutline:
+        SkipColourName(r);
+        return Ops::SetOutline(w, v[0], v[1], v[2], v[3]);
+    case CmdDash: {
+        const int16_t count = v[0];
+        int16_t dashes[MaxDashValues];
+        const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
+        return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
+    }
+    case CmdLineCap:
+        return Ops::SetLineEnd(w, v[0]);
+    case CmdLineWidth:
+        return Ops::SetLineWidth(w, v[0]);
+    case CmdRect:
+        return Ops::AddRectangle(w, v[0], v[1], v[2], v[3]);
+    case CmdEllipse:
+        return Ops::AddEllipse(w);
+    case CmdClose:
+        return Ops::ClosePath(w);
+    case CmdBitmap1:
+        return Bitmap<Ops>(r, w, 1, v);
+    case CmdBitmap8:
+        return Bitmap<Ops>(r, w, 8, v);
+    case CmdBitmap24:
+        return Bitmap<Ops>(r, w, 24, v);
+    case CmdFont: {
+        char name[FontNameChars + 1];
+        int16_t f[3];
+        if (!ReadString(in, name, sizeof name, r.log) || !ReadAllInts(r, f, 3)) return Dropped(r);
+        return Ops::SetFont(w, name, f[0], f[1], f[2]);
+    }
+    case CmdText:
+    case CmdBaselineText: {
+        char text[TextChars + 1];
+        if (!ReadString(in, text, sizeof text, r.log)) return Dropped(r);
+        if (command == CmdText) return Ops::WriteText(w, v, text);
+        return Ops::WriteBaselineText(w, v, text);
+    }
+    case CmdChar:
+        return Ops::WriteChar(w, v);
+    case UnknownCommand:
+        r.log.command = -1;
+        r.log.Note(LossKind::UnknownWord, r.in);
+        return kCarryOn;
+    case OpenBrace:
+        ++r.openBraces;
+        return kCarryOn;
+    case CloseBrace:
+        ++r.closeBraces;
+        return kCarryOn;
+    case CmdHeader:  // a later header: its numbers are skipped as any text
+    case EndOfInput: // ends the loop before it gets here
+    case CommandEnd: // no token
+        return kCarryOn;
+    case CmdLine: // the path commands: RunCommand runs them
+    case CmdLineAlt:
+    case CmdCurve:
+    case CmdCurveAlt:
+    case CmdMove:
+    case CmdPaint:
+        return kCarryOn;
+    }
+    return kCarryOn; // not reached: every token has its case
+}
+
+// Runs a path command whose arguments are read.
+template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
+    if (command == Token::CmdLine || command == Token::CmdLineAlt)
+        return Ops::LineTo(w, v[0], v[1]);
+    if (command == Token::CmdCurve || command == Token::CmdCurveAlt)
+        return Ops::CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
+    if (command == Token::CmdMove) return Ops::MoveTo(w, v[0], v[1]);
+    return Ops::PaintPath(w);
+}
+
+// Runs one token whose leading numbers are read; 0 only when its writer
+// operation failed.
+template <class Ops>
+Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+    if (IsPathCommand(command)) return RunPathCommand<Ops>(w, command, v);
+    r.log.command = Number(command);
+    return RunOtherCommand<Ops>(r, w, command, v);
+}
+
+// Runs one token, reading its leading numbers first; 0 only when its
+// writer operation failed.
+template <class Ops> Status RunCommand(MetafileReader& r, ScodlWriter& w, Token command) {
+    r.log.command = Number(command);
+    int16_t v[MostLeadingNumbers];
+    if (!ReadAllInts(r, v, LeadingNumbers(command))) return Dropped(r);
+    return RunReadCommand<Ops>(r, w, command, v);
+}
+
+// Coordinates clamped in the polygon records the last command wrote: one
+// loss where they were met, with their count.
+__attribute__((noinline)) inline void NoteClamps(MetafileReader& r, const ScodlWriter& w,
+                                                 Token command) {
+    const uint64_t clamped = w.report.losses.clampedCoordinates;
+    r.log.lost->Note(LossKind::ClampedCoordinate, Number(command), r.in.Tell(),
+                     clamped - r.clampsNoted);
+    r.clampsNoted = clamped;
+}
+
+// What the end of the input leaves unfinished: a path not painted, braces
+// not closed.
+inline void NoteTheEnd(MetafileReader& r, const ScodlWriter& w) {
+    r.log.command = -1;
+    if (w.path.Count > 0) r.log.Note(LossKind::UnfinishedPath, r.in);
+    if (r.openBraces > r.closeBraces)
+        r.log.lost->Note(LossKind::MissingBrace, -1, r.in.Tell(),
+                         static_cast<uint64_t>(r.openBraces - r.closeBraces));
+}
+
+} // namespace loop
+
+template <class Ops> Status ReadHeaderWith(MetafileReader& r, ScodlWriter& w) {
+    Token code;
+    r.openBraces = 0;
+    while ((code = NextCommand(r.in)) == Token::OpenBrace)
+        ++r.openBraces;
+    if (code != Token::CmdHeader) {
+        w.report.Fail(Outcome::NoHeader);
+        return 0;
+    }
+    int16_t v[5];
+    r.log.command = Number(Token::CmdHeader);
+    if (!loop::ReadAllInts(r, v, 5)) {
+        w.report.Fail(Outcome::HeaderIncomplete);
+        return 0;
+    }
+    return Ops::BeginImage(w, v[1], v[2], v[3], v[4]);
+}
+
+template <class Ops>
+Status RunConversionWith(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
+    r.inputLength = InputStream::FileLength(fd);
+    r.log = LossLog{&w.report.losses, -1};
+    r.closeBraces = 0;
+    r.clampsNoted = 0;
+    if (!r.in.Open(fd)) {
+        w.report.Fail(Outcome::InputNotReadable);
+        return 0;
+    }
+    if (!ReadHeaderWith<Ops>(r, w)) return 0;
+    // A write that failed in the opening records ends the conversion here.
+    if (OutputFailed(w)) {
+        ReportWriteError(w);
+        return 0;
+    }
+    r.PatternBlock = 0;
+    r.progress = PercentSpan{};
+    for (;;) {
+        // Most commands are read whole in the short way, paths most of all.
+        int16_t v[MostLeadingNumbers];
+        Token code;
+        if (ReadCommandInPlace(r.in, v, &code)) {
+            if (!loop::RunReadCommand<Ops>(r, w, code, v)) return 0;
+        } else {
+            code = NextCommandInPlace(r.in);
+            if (code == Token::EndOfInput) {
+                // Failures that the conversion went on after are losses now.
+                w.report.outcome = Outcome::Converted;
+                loop::NoteTheEnd(r, w);
+                break;
+            }
+            if (!loop::RunCommand<Ops>(r, w, code)) return 0;
+        }
+        if (w.report.losses.clampedCoordinates != r.clampsNoted) loop::NoteClamps(r, w, code);
+        // Steps that go on after a failed write (a rectangle) end it here.
+        if (w.out.stream.Failed()) {
+            ReportWriteError(w);
+            return 0;
+        }
+        if (progress.report != nullptr) {
+            uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.inputLength);
+            if (progress.report(progress.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
+                w.report.outcome = Outcome::Stopped;
+                break;
+            }
+        }
+    }
+    loop::ReleasePattern(r, w.memory());
+    r.in.Close();
+    return 1;
+}
+
+} // namespace scodl
