@@ -108,7 +108,8 @@ bench:
 	done
 	./build-bench/scodl_bench
 
-# Each fuzz target for FUZZ_SECONDS (default 60), clang only.
+# Each fuzz target for FUZZ_SECONDS (default 60), clang only; the loop
+# against its model is seeded with the metafiles of the convert target too.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps tool fuzz
@@ -119,9 +120,10 @@ fuzz:
 	  cmake --build build-fuzz -j $(JOBS)
 	@for t in build-fuzz/fuzz_*; do \
 	  name=$${t#build-fuzz/fuzz_}; mkdir -p build-fuzz/corpus-$$name build-fuzz/artifacts; \
+	  seeds=fuzz/corpus/$$name; [ $$name != conversion_diff ] || seeds="$$seeds fuzz/corpus/convert"; \
 	  echo "== fuzz $$name for $(FUZZ_SECONDS) s"; \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=build-fuzz/artifacts/ \
-	    build-fuzz/corpus-$$name fuzz/corpus/$$name >build-fuzz/logs/fuzz-$$name.log 2>&1 \
+	    build-fuzz/corpus-$$name $$seeds >build-fuzz/logs/fuzz-$$name.log 2>&1 \
 	    || { tail -n 40 build-fuzz/logs/fuzz-$$name.log; exit 1; }; \
 	  tail -n 1 build-fuzz/logs/fuzz-$$name.log | sed 's/^/   /'; \
 	done
