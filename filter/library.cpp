@@ -1,5 +1,6 @@
 // The C++ API: a Library is one load, and tells how its last conversion ended.
 #include <cstring>
+#include <type_traits>
 
 #include "filter_load.h"
 
@@ -7,6 +8,14 @@ namespace scodl {
 
 Library::Library() : load_(std::make_unique<FilterLoad>()) {}
 Library::~Library() = default;
+
+// The public header names no way in: a Library is standard-layout with the
+// load's pointer as its one member, which shares the object's address.
+FilterLoad& LoadOf(Library& lib) {
+    static_assert(std::is_standard_layout_v<Library> && sizeof(Library) == sizeof(void*),
+                  "the load's pointer is a Library's one member");
+    return **reinterpret_cast<std::unique_ptr<FilterLoad>*>(&lib);
+}
 
 uint16_t Library::Information(uint16_t code, void* buffer) {
     return FilterInformation(*load_, code, buffer);

@@ -50,7 +50,6 @@ class Library {
     void SetMessageSink(MessageSink* sink);
 
   private:
-    friend struct LibraryAccess; // in-tree only: the project's own tests reach the load's state
     std::unique_ptr<FilterLoad> load_;
 };
 
