@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "filter.h"
@@ -50,7 +49,7 @@ class Library {
     void SetMessageSink(MessageSink* sink);
 
   private:
-    std::unique_ptr<FilterLoad> load_;
+    FilterLoad* load_; // owned: made with the Library, deleted with it
 };
 
 } // namespace scodl
