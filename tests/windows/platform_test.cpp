@@ -271,21 +271,21 @@ void TheGlobalHeapServesTheBlocks() {
     }
 }
 
+// A thread procedure, WINAPI, which a lambda is not on 32-bit x86.
+DWORD WINAPI ShowWriteError(void*) {
+    scodl::MessageSink& s = scodl::DefaultMessageSink();
+    s.MessageBeep(0);
+    s.MessageBox(s.GetActiveWindow(), "Error writing SCODL file.", "SCODL Export Filter Error",
+                 0x1030);
+    return 0;
+}
+
 // The system's own box without a display: it must return at once, never
 // wait for a user that CI does not have.
 void TheSystemBoxNeverWaits() {
     scodl::MessageSink& sink = scodl::DefaultMessageSink();
     Check(sink.GetActiveWindow() == 0, "no active window in a console program");
-    HANDLE shown = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            scodl::MessageSink& s = scodl::DefaultMessageSink();
-            s.MessageBeep(0);
-            s.MessageBox(s.GetActiveWindow(), "Error writing SCODL file.",
-                         "SCODL Export Filter Error", 0x1030);
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    HANDLE shown = CreateThread(nullptr, 0, ShowWriteError, nullptr, 0, nullptr);
     if (WaitForSingleObject(shown, 20000) != WAIT_OBJECT_0) {
         std::printf("FAILED: MessageBoxA waits for a user; stopping\n");
         std::fflush(stdout);
@@ -301,29 +301,29 @@ void TheSystemBoxNeverWaits() {
           "a failed write with the system's box returns 0");
 }
 
+DWORD WINAPI WriteTriangleAndClose(void* h) {
+    DWORD put = 0;
+    WriteFile(static_cast<HANDLE>(h), kTriangle, sizeof kTriangle - 1, &put, nullptr);
+    CloseHandle(static_cast<HANDLE>(h));
+    return 0;
+}
+
 // A pipe has no length: the input is read to its end with every report 0.
 void APipeIsReadToItsEnd(const std::string& expected) {
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     CreatePipe(&readEnd, &writeEnd, nullptr, 0);
-    HANDLE writer = CreateThread(
-        nullptr, 0,
-        [](void* h) -> DWORD {
-            DWORD put = 0;
-            WriteFile(static_cast<HANDLE>(h), kTriangle, sizeof kTriangle - 1, &put, nullptr);
-            CloseHandle(static_cast<HANDLE>(h));
-            return 0;
-        },
-        writeEnd, 0, nullptr);
+    HANDLE writer = CreateThread(nullptr, 0, WriteTriangleAndClose, writeEnd, 0, nullptr);
     scodl::Library lib;
     std::vector<uint16_t> reports;
-    lib.Initialize(
+    const uint16_t initialized = lib.Initialize(
         [](void* ctx, uint16_t request, void* data) -> uint16_t {
             if (request == SCODL_REQUEST_PROGRESS)
                 static_cast<std::vector<uint16_t>*>(ctx)->push_back(*static_cast<uint16_t*>(data));
             return 1;
         },
         &reports);
+    Check(initialized == 1, "FILTERINITIALIZE returns 1");
     const HFILE in = static_cast<HFILE>(reinterpret_cast<intptr_t>(readEnd));
     const HFILE out = _lcreat(ScratchPath("pipe.scodl").c_str(), 0);
     Check(lib.Process(in, out) == 1, "a pipe converts");
