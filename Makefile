@@ -195,8 +195,9 @@ windows:
 	@$(STAGE) "build the 32-bit scodlfilter.dll and its test hosts" build-windows-i686/logs/build.log \
 	  cmake --build build-windows-i686 -j $(JOBS)
 
-# Both DLLs' exports, and each DLL's test hosts under Wine (the 64-bit and
-# the 32-bit one), against the outputs of the Linux build of the same tree.
+# Both DLLs' exports, the 32-bit one's x87 instructions, and each DLL's test
+# hosts under Wine (the 64-bit and the 32-bit one), against the outputs of
+# the Linux build of the same tree.
 windows-test: windows
 	@scripts/install-deps tool
 	@$(STAGE) "configure the Linux reference (build-windows-ref/)" build-windows-ref/logs/configure.log \
@@ -206,6 +207,8 @@ windows-test: windows
 	@echo "== check the exports"
 	@tests/windows/check-exports x86_64-w64-mingw32-objdump build-windows/scodlfilter.dll
 	@tests/windows/check-exports i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
+	@echo "== no x87 arithmetic in the 32-bit DLL"
+	@scripts/check-x87 i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
 	@tests/windows/run-tests build-windows build-windows-ref/scodl
 	@tests/windows/run-tests build-windows-i686 build-windows-ref/scodl
 
