@@ -4,8 +4,9 @@
 # with mingw-w64 for x86-64 and 32-bit x86, by LoadLibrary and by import
 # library; the x86-64 hosts run under the 64-bit Wine and the 32-bit hosts
 # under the 32-bit one on the examples, whose outputs must be the Linux
-# build's; the import libraries for the other toolchain linked with
-# lld-link; both DLLs' export tables checked.
+# build's; the README's own commands run as they stand; the import
+# libraries for the other toolchain linked with lld-link; both DLLs' export
+# tables checked.
 # Usage: tests/windows/archive_test.sh ZIP
 set -euo pipefail
 zip=$(realpath "$1")
@@ -22,6 +23,7 @@ mkdir -p "$work"
 cd "$work"
 unzip -q "$zip"
 cd scodl-filter-*-windows
+folder=$PWD
 
 echo "== build the example host from the archive alone (mingw-w64)"
 for arch in x64:x86_64 x86:i686; do
@@ -75,6 +77,23 @@ for arch in x64 x86; do
     done
     echo "   $host.exe converts every example to the Linux build's bytes"
   done
+  if [ $arch = x64 ]; then
+    # The README's lines as they stand, in a copy of the folder, with its
+    # "wine" the 64-bit Wine.
+    commands=$(sed -n '/^Building the example/,/^On Windows/s/^    //p' README.md)
+    [ "$(grep -c . <<<"$commands")" -eq 4 ] ||
+      { echo "README.md: the example's four commands are not found:"; echo "$commands"; exit 1; }
+    cp -r "$folder" "$work/readme"
+    (
+      cd "$work/readme"
+      wine() { timeout 60 "$wine" "$@"; }
+      while read -r line; do
+        eval "$line" </dev/null >>"$work/readme.log" 2>&1 || { cat "$work/readme.log"; echo "failed: $line"; exit 1; }
+      done <<<"$commands"
+    )
+    cmp "$work/readme/shapes.scodl" "$source/tests/data/shapes.scodl"
+    echo "   the README's commands build the host and convert examples/shapes.mf to the Linux build's bytes"
+  fi
   wine_stop
 done
 echo "   the archive builds, links and converts alike"
