@@ -17,7 +17,7 @@ help:
 	@echo "make package          the Debian packages libscodlfilter3, libscodlfilter-dev and scodl, in build-package/"
 	@echo "make package-test     installs those packages with apt-get, uses them and purges them (root)"
 	@echo "make windows          cross-builds scodlfilter.dll for x86-64 and 32-bit x86 with mingw-w64"
-	@echo "make windows-test     ... and tests the DLL under Wine against the Linux build"
+	@echo "make windows-test     ... and tests both DLLs under Wine (64-bit and 32-bit) against the Linux build"
 	@echo "make windows-package  the Windows archive scodl-filter-VERSION-windows.zip, and tests it"
 	@echo "make cross-test       the library and its tests on aarch64 and s390x (qemu-user) and i686"
 	@echo "make valgrind-test    the kept outputs and the exact scaling under valgrind"
@@ -181,9 +181,9 @@ bench-tools:
 	@$(STAGE) "build scodl and the drawing generator" build-bench/logs/build.log \
 	  cmake --build build-bench -j $(JOBS) --target scodl scodl_make_drawing
 
-# The filter as a Windows DLL, cross-built with mingw-w64:
-# build-windows/scodlfilter.dll (x86-64) with its test hosts, and a 32-bit
-# build-windows-i686/scodlfilter.dll that is only linked and checked.
+# The filter as a Windows DLL, cross-built with mingw-w64, each with its
+# test hosts: build-windows/scodlfilter.dll (x86-64) and
+# build-windows-i686/scodlfilter.dll (32-bit x86).
 windows:
 	@scripts/install-deps windows
 	@$(STAGE) "configure (build-windows/, mingw-w64 x86-64)" build-windows/logs/configure.log \
@@ -193,11 +193,12 @@ windows:
 	  cmake --build build-windows -j $(JOBS)
 	@$(STAGE) "configure (build-windows-i686/, mingw-w64 i686)" build-windows-i686/logs/configure.log \
 	  cmake -S . -B build-windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF
-	@$(STAGE) "build the 32-bit scodlfilter.dll" build-windows-i686/logs/build.log \
+	  -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=ON
+	@$(STAGE) "build the 32-bit scodlfilter.dll and its test hosts" build-windows-i686/logs/build.log \
 	  cmake --build build-windows-i686 -j $(JOBS)
 
-# The DLL's exports, and its test hosts under Wine, against the outputs of
+# Both DLLs' exports, the 32-bit one's x87 instructions, and each DLL's test
+# hosts under Wine (the 64-bit and the 32-bit one), against the outputs of
 # the Linux build of the same tree.
 windows-test: windows
 	@scripts/install-deps tool
@@ -208,7 +209,10 @@ windows-test: windows
 	@echo "== check the exports"
 	@tests/windows/check-exports x86_64-w64-mingw32-objdump build-windows/scodlfilter.dll
 	@tests/windows/check-exports i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
+	@echo "== no x87 arithmetic in the 32-bit DLL"
+	@scripts/check-x87 i686-w64-mingw32-objdump build-windows-i686/scodlfilter.dll
 	@tests/windows/run-tests build-windows build-windows-ref/scodl
+	@tests/windows/run-tests build-windows-i686 build-windows-ref/scodl
 
 # The library and its unit tests cross-built for 64-bit ARM and IBM Z, run
 # under qemu-user, and for 32-bit x86 as the 32-bit DLL is built (x87
