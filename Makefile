@@ -147,10 +147,17 @@ web-serve: web
 
 # The page in Debian's chromium, headless, driven by puppeteer-core (from
 # npm, as tests/web/package-lock.json pins it; no browser is downloaded),
-# against the native tool of build/. Screenshots in build-web/web-test/.
+# against the native tool of build-bench/. Screenshots in build-web/web-test/.
 # Drawings of every command kind from make bench's generator go through it
-# too.
+# too. First the scaled points' tests built for WebAssembly, under node
+# (whose fetch takes no file path, which Debian's emscripten would load
+# them by).
 web-test: web bench-tools
+	@$(STAGE) "build the scaled points' tests for WebAssembly" build-web/logs/build-tests.log \
+	  env $(WEB_ENV) cmake --build build-web -j $(JOBS) --target test_scodl_wasm
+	@$(STAGE) "the scaled points' tests in WebAssembly (node)" build-web/logs/wasm-tests.log \
+	  node --no-experimental-fetch build-web/test_scodl_wasm.js
+	@grep -E '^\[  PASSED' build-web/logs/wasm-tests.log | sed 's/^/   /'
 	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
 	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
 	@$(STAGE) "the page in headless chromium" build-web/logs/web-test.log \

@@ -26,15 +26,37 @@ function withName(m, name, f) {
   }
 }
 
+// The output file, empty, with room for `room` bytes. The file system's own
+// writes grow a file by an eighth at a time past 1 MiB, copying it each
+// time, and replace the storage on the first write: this file's writes go
+// into its room, doubling it when full.
+function makeOutput(m, room) {
+  m.FS.writeFile('/out', new Uint8Array(0));
+  const node = m.FS.lookupPath('/out').node;
+  node.contents = new Uint8Array(room);
+  node.usedBytes = 0;
+  node.stream_ops = {
+    ...node.stream_ops,
+    write(stream, buffer, offset, length, position) {
+      const n = stream.node;
+      const end = position + length;
+      if (end > n.contents.length) {
+        const grown = new Uint8Array(Math.max(end, 2 * n.contents.length));
+        grown.set(n.contents.subarray(0, n.usedBytes));
+        n.contents = grown;
+      }
+      n.contents.set(buffer.subarray(offset, offset + length), position);
+      if (end > n.usedBytes) n.usedBytes = end;
+      n.timestamp = Date.now();
+      return length;
+    },
+  };
+}
+
 function convert(m, msg) {
   const data = new Uint8Array(msg.data);
   m.FS.writeFile('/in', data, { canOwn: true });
-  // The file system grows a file by an eighth at a time past 1 MiB, copying
-  // it each time: the output begins empty with room for about the input.
-  m.FS.writeFile('/out', new Uint8Array(0));
-  const out = m.FS.lookupPath('/out').node;
-  out.contents = new Uint8Array(data.length + (1 << 20));
-  out.usedBytes = 0;
+  makeOutput(m, data.length + (1 << 20));
   let lastPercent = -1;
   m.onProgress = (percent) => {
     if (percent !== lastPercent) {
