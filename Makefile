@@ -134,6 +134,8 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8080
 web:
 	@scripts/install-deps web
+	@$(STAGE) "install client-zip (web/node_modules)" build-web/logs/npm-web.log \
+	  npm ci --prefix web --no-audit --no-fund
 	@$(STAGE) "configure (build-web/, emscripten)" build-web/logs/configure.log \
 	  env $(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
 	@$(STAGE) "build the module and the page" build-web/logs/build.log \
@@ -160,6 +162,9 @@ web-test: web bench-tools
 	@grep -E '^\[  PASSED' build-web/logs/wasm-tests.log | sed 's/^/   /'
 	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
 	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
+	@$(STAGE) "the page's zip past 4 GiB, read by UnZip (node)" build-web/logs/zip-test.log \
+	  node tests/web/zip_test.mjs build-web build-web/web-test-zip
+	@grep -E '^(FAIL|==)' build-web/logs/zip-test.log | sed 's/^/   /'
 	@$(STAGE) "the page in headless chromium" build-web/logs/web-test.log \
 	  node tests/web/page_test.mjs build-web build-bench/scodl build-web/web-test \
 	  build-bench/scodl_make_drawing
@@ -272,4 +277,4 @@ windows-package: windows
 clean:
 	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
 	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable \
-	  build-package build-windows-package build-web tests/web/node_modules
+	  build-package build-windows-package build-web tests/web/node_modules web/node_modules
