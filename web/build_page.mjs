@@ -39,7 +39,8 @@ for (const f of ['index.html', 'page.css', 'page.js', 'worker.js', 'painter.js',
 
 // client-zip's own build for a worker is one function, downloadZip, in a
 // plain script: it goes first, under its licence's notice.
-const licence = '/*! client-zip 2.5.1 (npm), MIT licence, Copyright 2020 David Junger */\n';
+const { version } = JSON.parse(fs.readFileSync(path.join(path.dirname(clientZip), 'package.json'), 'utf8'));
+const licence = `/*! client-zip ${version} (npm), MIT licence, Copyright 2020 David Junger */\n`;
 const zip = licence + fs.readFileSync(clientZip, 'utf8').trim() + '\n' + text(pageDir, 'zip.js');
 write('zip.js', zip);
 

@@ -165,6 +165,14 @@
       fileAsks.delete(m.ask);
     }
   };
+  // A painting worker that dies (out of memory) leaves the last picture.
+  painter.onerror = (e) => {
+    e.preventDefault();
+    $('picture-note').textContent = 'The picture could not be painted: the page ran out of memory for it';
+    for (const f of paintWaiters.splice(0)) f();
+    for (const f of fileAsks.values()) f(null);
+    fileAsks.clear();
+  };
   function askPainter(msg) {
     return new Promise((resolve) => {
       const ask = nextAsk++;

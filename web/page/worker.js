@@ -151,6 +151,14 @@ async function inspect(m, msg) {
   }
 }
 
+// What went wrong, for the person who chose the file: memory that the
+// browser would not give in plain words, anything else as it was said.
+function plainWords(err) {
+  const said = String(err && err.message || err);
+  if (err instanceof RangeError || /\bOOM\b|out of memory|allocation failed/i.test(said)) return 'the page ran out of memory for it';
+  return `the page's module failed (${said})`;
+}
+
 // One request at a time, in the order they came, though reading a file
 // waits.
 let queue = Promise.resolve();
@@ -168,7 +176,7 @@ onmessage = (e) => {
       else if (msg.type === 'inspect') await inspect(m, msg);
     } catch (err) {
       if (err instanceof Unreadable) postMessage({ type: 'unreadable', id: msg.id, error: err.message });
-      else postMessage({ type: 'failed', id: msg.id, reason: String(err && err.message || err) });
+      else postMessage({ type: 'failed', id: msg.id, reason: plainWords(err) });
     }
   });
 };
