@@ -24,7 +24,7 @@ help:
 	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
 	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
 	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
-	@echo "make web              the web page in build-web/: the filter and reader as WebAssembly (emscripten)"
+	@echo "make web              the web page in build-web/, and scodl-filter.html, the page in one file (emscripten)"
 	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
 	@echo "make web-test         the page in headless chromium against the native tool (puppeteer-core)"
 	@echo "make web-bench        the page's conversion speed against the native tool's, in the browser"
