@@ -24,7 +24,7 @@ help:
 	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
 	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
 	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
-	@echo "make web              the web page in build-web/: the filter and reader as WebAssembly (emscripten)"
+	@echo "make web              the web page in build-web/, and scodl-filter.html, the page in one file (emscripten)"
 	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
 	@echo "make web-test         the page in headless chromium against the native tool (puppeteer-core)"
 	@echo "make web-bench        the page's conversion speed against the native tool's, in the browser"
@@ -136,6 +136,8 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8080
 web:
 	@scripts/install-deps web
+	@$(STAGE) "install client-zip (web/node_modules)" build-web/logs/npm-web.log \
+	  npm ci --prefix web --no-audit --no-fund
 	@$(STAGE) "configure (build-web/, emscripten)" build-web/logs/configure.log \
 	  env $(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release
 	@$(STAGE) "build the module and the page" build-web/logs/build.log \
@@ -149,12 +151,22 @@ web-serve: web
 
 # The page in Debian's chromium, headless, driven by puppeteer-core (from
 # npm, as tests/web/package-lock.json pins it; no browser is downloaded),
-# against the native tool of build/. Screenshots in build-web/web-test/.
+# against the native tool of build-bench/. Screenshots in build-web/web-test/.
 # Drawings of every command kind from make bench's generator go through it
-# too.
+# too. First the scaled points' tests built for WebAssembly, under node
+# (whose fetch takes no file path, which Debian's emscripten would load
+# them by).
 web-test: web bench-tools
+	@$(STAGE) "build the scaled points' tests for WebAssembly" build-web/logs/build-tests.log \
+	  env $(WEB_ENV) cmake --build build-web -j $(JOBS) --target test_scodl_wasm
+	@$(STAGE) "the scaled points' tests in WebAssembly (node)" build-web/logs/wasm-tests.log \
+	  node --no-experimental-fetch build-web/test_scodl_wasm.js
+	@grep -E '^\[  PASSED' build-web/logs/wasm-tests.log | sed 's/^/   /'
 	@$(STAGE) "install puppeteer-core (tests/web/node_modules)" build-web/logs/npm.log \
 	  env PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix tests/web --no-audit --no-fund
+	@$(STAGE) "the page's zip past 4 GiB, read by UnZip (node)" build-web/logs/zip-test.log \
+	  node tests/web/zip_test.mjs build-web build-web/web-test-zip
+	@grep -E '^(FAIL|==)' build-web/logs/zip-test.log | sed 's/^/   /'
 	@$(STAGE) "the page in headless chromium" build-web/logs/web-test.log \
 	  node tests/web/page_test.mjs build-web build-bench/scodl build-web/web-test \
 	  build-bench/scodl_make_drawing
@@ -271,4 +283,4 @@ windows-package: windows
 clean:
 	rm -rf build build-test build-bench build-fuzz build-options build-windows build-windows-i686 \
 	  build-windows-ref build-aarch64 build-s390x build-i686 build-valgrind build-portable \
-	  build-package build-windows-package build-web tests/web/node_modules
+	  build-package build-windows-package build-web tests/web/node_modules web/node_modules

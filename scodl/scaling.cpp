@@ -78,6 +78,71 @@ inline void PlainPoint(const CoordScale& scale, PathPoint point, bool last, uint
 
 #endif
 
+#if SCODL_HAVE_WASM_KERNELS && SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+
+static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
+
+// Two products truncated as PlainValue truncates one, in the two low lanes
+// of the result; `close` gets a lane set for each that lies within 2^-20
+// of an integer (above a whole number other than 0, or below the next).
+// The whole parts are taken as doubles and converted once they are known to
+// be sound, so that the compiler keeps the conversion in one vector
+// instruction.
+inline v128_t WasmTruncated(v128_t p, v128_t& close) {
+    const v128_t whole = wasm_f64x2_trunc(p);
+    const v128_t fraction = wasm_f64x2_abs(wasm_f64x2_sub(p, whole));
+    const v128_t above1 = wasm_f64x2_ge(wasm_f64x2_abs(p), wasm_f64x2_splat(1.0));
+    close = wasm_v128_or(
+        close,
+        wasm_v128_or(wasm_v128_and(above1, wasm_f64x2_lt(fraction, wasm_f64x2_splat(0x1p-20))),
+                     wasm_f64x2_gt(fraction, wasm_f64x2_splat(1.0 - 0x1p-20))));
+    return whole;
+}
+
+// Four points at a time, their lowest bits clear (the caller flags the
+// record's last): the bytes PlainPoint gives each. Returns false, having
+// written nothing, when a product lies close to an integer.
+inline bool WasmFourPoints(v128_t factor, const PathPoint* points, uint8_t* out,
+                           uint64_t& clamped) {
+    const v128_t raw = wasm_v128_load(points);
+    const v128_t lo = wasm_i32x4_extend_low_i16x8(raw);  // x0 y0 x1 y1
+    const v128_t hi = wasm_i32x4_extend_high_i16x8(raw); // x2 y2 x3 y3
+    v128_t close = wasm_i64x2_splat(0);
+    const v128_t whole[4] = {
+        WasmTruncated(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lo), factor), close),
+        WasmTruncated(
+            wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(lo, lo, 2, 3, 0, 1)),
+                           factor),
+            close),
+        WasmTruncated(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(hi), factor), close),
+        WasmTruncated(
+            wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(hi, hi, 2, 3, 0, 1)),
+                           factor),
+            close)};
+    if (wasm_v128_any_true(close)) return false;
+    const v128_t limit = wasm_i32x4_splat(kCoordLimit);
+    const v128_t least = wasm_i32x4_splat(-kCoordLimit);
+    v128_t half[2];
+    for (int i = 0; i < 2; ++i)
+        half[i] = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(whole[2 * i]),
+                                     wasm_i32x4_trunc_sat_f64x2_zero(whole[2 * i + 1]), 0, 1, 4, 5);
+    v128_t held[2];
+    for (int i = 0; i < 2; ++i) {
+        const v128_t outside =
+            wasm_v128_or(wasm_i32x4_gt(half[i], limit), wasm_i32x4_lt(half[i], least));
+        clamped += static_cast<uint64_t>(__builtin_popcount(wasm_i32x4_bitmask(outside)));
+        held[i] = wasm_i32x4_min(wasm_i32x4_max(half[i], least), limit);
+    }
+    // Lowest bits cleared, then each coordinate high byte first.
+    const v128_t bits =
+        wasm_v128_and(wasm_i16x8_narrow_i32x4(held[0], held[1]), wasm_i16x8_splat(-2));
+    wasm_v128_store(
+        out, wasm_i8x16_shuffle(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+    return true;
+}
+
+#endif
+
 #if SCODL_HAVE_X86_64_KERNELS
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
@@ -272,6 +337,24 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
                 const bool last = j == count - 1;
                 if (!OnePoint(factor, points[j], last, out, clamped))
                     ExactPoint(scale, points[j], last, out, clamped);
+                ++j;
+                out += 4;
+            }
+            // The last point of the record takes the flag in its y.
+            if (j == count) out[-1] |= 1u;
+        }
+#elif SCODL_HAVE_WASM_KERNELS && SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+        if (DoubleProductsServe(scale)) {
+            const v128_t factor = wasm_f64x2_splat(scale.factor);
+            while (j < i + n) {
+                if (j + 4 <= i + n && WasmFourPoints(factor, points + j, out, clamped)) {
+                    j += 4;
+                    out += 16;
+                    continue;
+                }
+                // A group with a product close to an integer, and the
+                // points that make no group, go a point at a time.
+                PlainPoint(scale, points[j], j == count - 1, out, clamped);
                 ++j;
                 out += 4;
             }
