@@ -3,13 +3,11 @@
 // inputs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "run_tool.h"
@@ -69,39 +67,40 @@ TEST(Environment, ClosedStandardDescriptors) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.mf", "a.scodl", "bad.mf"}));
 }
 
-// Named pipes that nobody opens at the other end, read by workers of -j: an
-// interrupt still ends the tool at once, leaves the outputs as they were and
-// no temporary file behind.
+// Named pipes that send nothing or that nobody opens at the other end, read
+// and written by workers of -j: an interrupt still ends the tool at once,
+// leaves the outputs as they were and no temporary file behind.
 TEST(Environment, AnInterruptEndsWorkersBlockedOnNamedPipes) {
     TempFolder dir;
     WriteFile(dir.File("a.mf"), kDrawing);
-    ASSERT_EQ(mkfifo(dir.File("in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("silent.fifo").c_str(), 0600), 0); // a writer that sends nothing
+    ASSERT_EQ(mkfifo(dir.File("idle.fifo").c_str(), 0600), 0);   // no writer at all
     mkdir(dir.File("out").c_str(), 0755);
     ASSERT_EQ(mkfifo(dir.File("out/a.scodl").c_str(), 0600), 0); // no reader
-    WriteFile(dir.File("out/in.scodl"), "precious");
+    WriteFile(dir.File("out/silent.scodl"), "precious");
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        pid_t pid = StartTool({"convert", "-q", "-j", "2", "-d", dir.File("out"),
-                               dir.File("in.fifo"), dir.File("a.mf")});
+        // The test holds both ends of one pipe: the tool's open of it
+        // returns, and its reads wait for what never comes.
+        const int held = open(dir.File("silent.fifo").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const pid_t pid =
+            StartTool({"convert", "-q", "-j", "3", "-d", dir.File("out"), dir.File("silent.fifo"),
+                       dir.File("idle.fifo"), dir.File("a.mf")});
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto sent = std::chrono::steady_clock::now();
+        // Once the tool holds that pipe open, its handlers are in place.
+        EXPECT_TRUE(Eventually([&] { return HoldsOpen(pid, dir.File("silent.fifo")); }));
         kill(pid, signal);
         int raw = 0;
-        while (waitpid(pid, &raw, WNOHANG) == 0 &&
-               std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (!Eventually([&] { return waitpid(pid, &raw, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
             waitpid(pid, &raw, 0);
             ADD_FAILURE() << "the interrupt did not end the tool";
         }
+        close(held);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + signal) << raw;
-        EXPECT_EQ(ReadFile(dir.File("out/in.scodl")), "precious");
-        std::vector<std::string> left;
-        for (const std::string& name : {std::string("a.scodl"), std::string("in.scodl")})
-            left.push_back(name);
-        EXPECT_EQ(Names(dir.File("out")), left);
+        EXPECT_EQ(ReadFile(dir.File("out/silent.scodl")), "precious");
+        EXPECT_EQ(Names(dir.File("out")), (std::vector<std::string>{"a.scodl", "silent.scodl"}));
     }
 }
 

@@ -1,11 +1,15 @@
 #include "run_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,6 +171,46 @@ void PseudoTerminal::Type(const std::string& text) {
 
 std::string PseudoTerminal::Read() {
     return ReadToEnd(controller_);
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0) return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (dir == nullptr) return false;
+    bool held = false;
+    while (const dirent* e = readdir(dir)) {
+        struct stat st {};
+        if (e->d_name[0] != '.' && stat((fds + "/" + e->d_name).c_str(), &st) == 0 &&
+            st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            held = true;
+    }
+    closedir(dir);
+    return held;
+}
+
+int OpenOnceReadersWait(const std::string& fifo) {
+    int fd = -1;
+    // Without a reader a writer's open that does not wait fails (ENXIO).
+    if (!Eventually(
+            [&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }))
+        return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool WriteInPieces(int fd, const std::string& bytes, size_t piece) {
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        const size_t n = std::min(piece, bytes.size() - at);
+        if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) return false;
+        const bool taken = Eventually([&] {
+            int queued = -1;
+            return ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
+        });
+        if (!taken) return false;
+    }
+    return true;
 }
 
 bool HasLine(const std::string& text, const std::string& line) {

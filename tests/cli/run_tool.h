@@ -54,6 +54,17 @@ class PseudoTerminal {
 // Whether text holds line as a whole line.
 bool HasLine(const std::string& text, const std::string& line);
 
+// Whether the process holds the file open (Linux: one of /proc/PID/fd/ is it).
+bool HoldsOpen(pid_t pid, const std::string& path);
+
+// A writer that comes to a named pipe once its reader waits there: the
+// pipe opened for writing as soon as a reader has it open (or is opening
+// it); -1 when none comes.
+int OpenOnceReadersWait(const std::string& fifo);
+// Writes `bytes` to a pipe in pieces of `piece` bytes, each once the
+// reader has taken all of the one before.
+bool WriteInPieces(int fd, const std::string& bytes, size_t piece);
+
 // Polls (1 ms apart, for at most a minute) until `done` holds.
 template <class F> bool Eventually(F done) {
     for (int i = 0; i < 60000; ++i) {

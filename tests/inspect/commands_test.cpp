@@ -128,13 +128,8 @@ TEST(DumpCommand, NamedPipeWhoseWriterComesLater) {
     const std::string fifo = dir.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        const std::string bytes = SmallDrawing();
-        for (size_t i = 0; i < bytes.size(); i += 100) {
-            EXPECT_GT(write(fd, bytes.data() + i, std::min<size_t>(100, bytes.size() - i)), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const int fd = OpenOnceReadersWait(fifo);
+        EXPECT_TRUE(WriteInPieces(fd, SmallDrawing(), 100));
         close(fd);
     });
     const ToolRun r = RunTool({"dump", "--check", fifo});
