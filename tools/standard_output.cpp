@@ -9,6 +9,7 @@
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "interrupt.h"
 
 namespace scodl::tool {
 
@@ -41,6 +42,10 @@ bool StandardOutputOpen(int& error) {
 }
 
 int CannotWriteStandardOutput(int error) {
+    if (error == EPIPE) {
+        StopForClosedOutput();
+        return ExitFailed;
+    }
     return Fail("cannot write 'standard output': " + std::string(std::strerror(error)), ExitFailed);
 }
 

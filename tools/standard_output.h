@@ -30,7 +30,9 @@ class CheckedOutput : public std::streambuf {
 // False with errno's value in `error` when the tool has no standard output:
 // it was started without one (/dev/null stands in for it), or it is closed.
 bool StandardOutputOpen(int& error);
-// "scodl: cannot write 'standard output': REASON" on stderr; returns 1.
+// "scodl: cannot write 'standard output': REASON" on stderr; returns 1. A
+// reader that went away (EPIPE) is told nothing: the tool stops and ends as
+// SIGPIPE ends a process (StopForClosedOutput).
 int CannotWriteStandardOutput(int error);
 
 // One line "scodl: MESSAGE" on stderr; returns status.

@@ -214,17 +214,22 @@ TEST(Edges, ManyJobsUnderALowDescriptorLimit) {
     TempFolder dir;
     std::string files;
     for (int i = 0; i < 60; ++i) {
-        WriteFile(dir.File("f" + std::to_string(i) + ".mf"), kDrawing);
-        files += " " + dir.File("f" + std::to_string(i) + ".mf");
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".mf";
+        WriteFile(dir.File(name), kDrawing);
+        files += " " + dir.File(name);
     }
-    const Finished f = RunShell("ulimit -n 40; exec " + std::string(SCODL_TOOL) +
-                                " convert -q -j 1000 -d " + dir.File("out") + files);
+    const std::string run = "ulimit -n 40; exec " + std::string(SCODL_TOOL) +
+                            " convert -j 1000 -d " + dir.File("out") + files;
+    const Finished f = RunShell(run);
     EXPECT_EQ(f.status, 0) << f.err;
-    EXPECT_NE(f.err.find("scodl: -j 60 lowered to 4: the limit of 40 open files allows no more"),
-              std::string::npos)
-        << f.err;
-    EXPECT_NE(f.err.find("60 converted, 0 not converted"), std::string::npos) << f.err;
-    EXPECT_EQ(f.err.find("Too many open files"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err, "scodl: -j 60 lowered to 4: the limit of 40 open files allows no more "
+                     "(ulimit -n raises it)\n60 converted, 0 not converted\n");
+    // Quiet, a batch that goes well says nothing at all.
+    const Finished quiet = RunShell(run + " -q");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 // A name with a line end and an escape in it stays on its one line, quoted.
@@ -242,9 +247,11 @@ TEST(Edges, NamesThatAreNotPlainAreQuoted) {
               "scodl: cannot open $'" + dir.path() + "/no\\tpe.mf': No such file or directory\n");
 }
 
-// A reader that goes away ends every subcommand alike: one line, status 1.
-TEST(Edges, ABrokenPipeIsToldOnceByEverySubcommand) {
+// A reader that goes away in the middle ends every subcommand alike: as
+// SIGPIPE ends a process (status 141 in the shell), without a word.
+TEST(Edges, ABrokenPipeEndsEverySubcommandQuietly) {
     TempFolder dir;
+    TempFolder scratch;
     std::string big = kCentredBoxHeader;
     for (int i = 0; i < 20000; ++i) {
         if (i % 500 == 0) big += "@p @m 0 0\n";
@@ -253,16 +260,18 @@ TEST(Edges, ABrokenPipeIsToldOnceByEverySubcommand) {
     big += "@p\n";
     WriteFile(dir.File("big.mf"), big);
     ASSERT_EQ(RunTool({"convert", "-q", dir.File("big.mf")}).status, 0);
-    const std::string tool = SCODL_TOOL;
+    const std::string tool = "TMPDIR=" + scratch.path() + " " + SCODL_TOOL;
     for (const std::string& command :
          {tool + " dump -v " + dir.File("big.scodl"),
+          tool + " dump --json -v " + dir.File("big.scodl"),
           tool + " convert -q " + dir.File("big.mf") + " -o -",
           tool + " render --format svg -o - " + dir.File("big.scodl")}) {
         SCOPED_TRACE(command);
         const Finished f = RunShell(command + " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
-        EXPECT_EQ(f.status, 1) << f.err;
-        EXPECT_EQ(f.err, "scodl: cannot write 'standard output': Broken pipe\n");
+        EXPECT_EQ(f.status, 128 + SIGPIPE) << f.err;
+        EXPECT_EQ(f.err, "");
     }
+    EXPECT_TRUE(TempFolder::Empty(scratch.path()));
 }
 
 } // namespace
