@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>

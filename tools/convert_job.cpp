@@ -83,12 +83,7 @@ void ReportJson(Console& console, Job& job, const Report& r) {
     PutName(line, "output", job.output);
     line["outcome"] = r.outcome;
     line["reason"] = r.reason;
-    nlohmann::json kinds = nlohmann::json::object();
-    if (r.lost != nullptr)
-        for (int k = 0; k < kLossKinds; ++k)
-            if (const uint64_t n = r.lost->Count(static_cast<LossKind>(k)))
-                kinds[LossKindName(static_cast<LossKind>(k))] = n;
-    line["losses"] = kinds;
+    line["losses"] = r.lost != nullptr ? LossesJson(*r.lost) : nlohmann::json::object();
     line["losses_partial"] = r.partial;
     line["bytes_in"] = r.bytesIn;
     struct stat st;

@@ -94,11 +94,6 @@ bool FilesIn(const std::string& input, bool recursive,
     return true;
 }
 
-bool IsFolder(const std::string& name) {
-    std::error_code ec;
-    return fs::is_directory(name, ec);
-}
-
 std::string Joined(const std::string& folder, const std::string& relative) {
     if (folder.empty()) return relative;
     return folder.back() == '/' ? folder + relative : folder + "/" + relative;

@@ -32,9 +32,6 @@ struct Tree {
 bool FilesIn(const std::string& input, bool recursive,
              std::initializer_list<const char*> extensions, Tree& tree, std::string& error);
 
-// Whether the name is a folder (after links).
-bool IsFolder(const std::string& name);
-
 // `folder` and a relative path joined with one "/".
 std::string Joined(const std::string& folder, const std::string& relative);
 

@@ -5,12 +5,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "scodl/outcome.hpp"
+
 namespace scodl::tool {
 
 // Sets line[key] to the name (with U+FFFD for bytes that are not UTF-8)
 // and, when the name is not valid UTF-8, line[key + "_bytes"] to its bytes,
 // one number each, from which a script can make the name again.
 void PutName(nlohmann::json& line, const std::string& key, const std::string& name);
+
+// Each kind of loss with its count, by the kinds' names for scripts.
+nlohmann::json LossesJson(const Losses& lost);
 
 // The line as compact text, any byte that is not UTF-8 replaced.
 std::string JsonText(const nlohmann::json& line);

@@ -104,19 +104,26 @@ int TellExtra(CLI::App& command, const std::string& extra, int argc, char** argv
     return Usage(text);
 }
 
+// What the parser kept aside, but the "--" it keeps as a mark.
+std::vector<std::string> KeptAside(const CLI::App& app) {
+    std::vector<std::string> kept = app.remaining();
+    kept.erase(std::remove(kept.begin(), kept.end(), "--"), kept.end());
+    return kept;
+}
+
 // What the parser kept aside, told as the first of it; 0 when there is
 // nothing.
 int TellExtras(CLI::App& app, CLI::App* command, int argc, char** argv) {
-    const std::vector<std::string> before = app.remaining();
+    const std::vector<std::string> before = KeptAside(app);
     if (!before.empty()) {
         const std::string& first = before.front();
-        if (first[0] != '-') return TellUnknownSubcommand(app, first);
+        if (first.empty() || first[0] != '-') return TellUnknownSubcommand(app, first);
         return Usage("unknown option '" + first +
                      "'; scodl takes -h, --help, -V and --version before a subcommand "
                      "(convert, info, dump, render)");
     }
     if (command == nullptr) return 0;
-    const std::vector<std::string> extras = command->remaining();
+    const std::vector<std::string> extras = KeptAside(*command);
     return extras.empty() ? 0 : TellExtra(*command, extras.front(), argc, argv);
 }
 
@@ -131,7 +138,7 @@ std::optional<int> RunHelp(CLI::App& app, const CLI::App* help) {
         return Print(sub->get_formatter()->make_help(sub, app.get_name() + " " + sub->get_name(),
                                                      CLI::AppFormatMode::Normal));
     }
-    const std::vector<std::string> words = help->remaining();
+    const std::vector<std::string> words = KeptAside(*help);
     if (!words.empty()) return TellUnknownSubcommand(app, words.front());
     return Print(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
 }

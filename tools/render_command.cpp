@@ -322,12 +322,7 @@ std::string ReportJson(const std::string& input, const std::string& output, insp
     line["fault"] = p.fault == inspect::Fault::None
                         ? nlohmann::json(nullptr)
                         : nlohmann::json{{"offset", p.offset}, {"reason", inspect::Describe(p)}};
-    nlohmann::json kinds = nlohmann::json::object();
-    if (r.metafile)
-        for (int k = 0; k < kLossKinds; ++k)
-            if (const uint64_t n = r.losses.Count(static_cast<LossKind>(k)))
-                kinds[LossKindName(static_cast<LossKind>(k))] = n;
-    line["losses"] = kinds;
+    line["losses"] = r.metafile ? LossesJson(r.losses) : nlohmann::json::object();
     line["losses_partial"] = r.partial;
     return JsonText(line);
 }

@@ -42,6 +42,9 @@ int Fail(const std::string& message, int status);
 // that every message is one line and no byte of a name reaches the
 // terminal as a control.
 std::string Shown(const std::string& name);
+// Whether the text is valid UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF).
+bool ValidUtf8(const std::string& text);
 // A name between quotes, 'a.mf', or quoted as Shown quotes it.
 std::string Quoted(const std::string& name);
 // "cannot open 'NAME': REASON", or "cannot read standard input: REASON".

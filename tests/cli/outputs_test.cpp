@@ -120,38 +120,54 @@ void Unread(Row& r) {
     r.holds = Holds::Nothing;
 }
 
-void ConvertRows(std::vector<Row>& rows) {
+// A subcommand that writes files into a folder (-d), or one file to
+// standard output.
+struct Writer {
+    const char* name;
+    std::vector<int> options;          // the option sets it is run with
+    std::vector<std::string> toFolder; // its arguments before "-d FOLDER"
+    std::vector<std::string> toStream; // its arguments with standard output as the output
+    std::string input;                 // standard input of toStream
+    Holds holds;                       // what toStream writes
+    const char* done;                  // the JSON outcome of a file written
+    const char* refused;               // and of one that cannot be
+    std::vector<std::string> made;     // the files made in the folder
+    std::vector<std::string> batch;    // standard error of a batch that went well
+};
+
+void WriterRows(const Writer& w, std::vector<Row>& rows) {
     for (Out out : kOuts)
-        for (int options = 0; options < 16; ++options) {
+        for (int options : w.options) {
             Row r;
-            r.name = std::string("convert") + Flags(options) + " to " + Name(out);
+            r.name = std::string(w.name) + Flags(options) + " to " + Name(out);
             r.out = out;
             const bool json = options & kJson;
             if (ToFolder(out)) {
                 const std::string folder = FolderOf(out);
-                r.args =
-                    Args({"convert", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/" + folder}, options);
+                r.args = w.toFolder;
+                r.args.insert(r.args.end(), {"-d", "$D/" + folder});
+                r.args = Args(r.args, options);
                 r.holds = json ? Holds::Json : Holds::Nothing;
-                r.jsonLines = 2;
+                r.jsonLines = w.made.size();
                 if (out == Out::ReadOnlyFolder) {
                     // Every input gets its line all the same.
                     r.status = 2;
-                    r.outcome = "not converted";
+                    r.outcome = w.refused;
                     r.err = {"scodl: cannot create a file in '$D/ro': Permission denied"};
                 } else {
-                    r.outcome = "converted";
-                    if (!(options & kQuiet)) r.err = {"2 converted, 0 not converted"};
-                    r.files = {folder + "/a.scodl", folder + "/b.scodl"};
+                    r.outcome = w.done;
+                    if (!(options & kQuiet)) r.err = w.batch;
+                    for (const std::string& file : w.made)
+                        r.files.push_back(folder + "/" + file);
                 }
             } else {
-                // Standard input to standard output.
-                r.args = Args({"convert"}, options);
-                r.input = kA;
+                r.args = Args(w.toStream, options);
+                r.input = w.input;
                 if (json) {
                     r.status = 2;
                     r.err = {kJsonWithStandardOutput};
                 } else {
-                    r.holds = Holds::Scodl;
+                    r.holds = w.holds;
                     if (out != Out::Pipe) Unread(r);
                 }
             }
@@ -159,42 +175,36 @@ void ConvertRows(std::vector<Row>& rows) {
         }
 }
 
+void ConvertRows(std::vector<Row>& rows) {
+    std::vector<int> every;
+    for (int options = 0; options < 16; ++options)
+        every.push_back(options);
+    // Standard input to standard output, with no output named.
+    WriterRows({"convert",
+                every,
+                {"convert", "$D/in/a.mf", "$D/in/b.mf"},
+                {"convert"},
+                kA,
+                Holds::Scodl,
+                "converted",
+                "not converted",
+                {"a.scodl", "b.scodl"},
+                {"2 converted, 0 not converted"}},
+               rows);
+}
+
 void RenderRows(std::vector<Row>& rows) {
-    for (Out out : kOuts)
-        for (int options : {0, kJson, kVerbose, kJson | kVerbose}) {
-            Row r;
-            r.name = std::string("render") + Flags(options) + " to " + Name(out);
-            r.out = out;
-            const bool json = options & kJson;
-            if (ToFolder(out)) {
-                const std::string folder = FolderOf(out);
-                r.args = Args({"render", "--size", "64", "$D/in/a.scodl", "$D/in/b.scodl", "-d",
-                               "$D/" + folder},
-                              options);
-                r.holds = json ? Holds::Json : Holds::Nothing;
-                r.jsonLines = 2;
-                if (out == Out::ReadOnlyFolder) {
-                    r.status = 2;
-                    r.outcome = "not drawn";
-                    r.err = {"scodl: cannot create a file in '$D/ro': Permission denied"};
-                } else {
-                    r.outcome = "drawn";
-                    r.files = {folder + "/a.png", folder + "/b.png"};
-                }
-            } else {
-                r.args =
-                    Args({"render", "--size", "64", "$D/in/a.scodl", "-o", "-", "--format", "png"},
-                         options);
-                if (json) {
-                    r.status = 2;
-                    r.err = {kJsonWithStandardOutput};
-                } else {
-                    r.holds = Holds::Png;
-                    if (out != Out::Pipe) Unread(r);
-                }
-            }
-            rows.push_back(r);
-        }
+    WriterRows({"render",
+                {0, kJson, kVerbose, kJson | kVerbose},
+                {"render", "--size", "64", "$D/in/a.scodl", "$D/in/b.scodl"},
+                {"render", "--size", "64", "$D/in/a.scodl", "-o", "-", "--format", "png"},
+                "",
+                Holds::Png,
+                "drawn",
+                "not drawn",
+                {"a.png", "b.png"},
+                {}},
+               rows);
 }
 
 // Listings, summaries and checks go to standard output alone.
@@ -233,6 +243,29 @@ std::string ByteOf(const std::string& metafile, const std::string& next) {
     return std::to_string(metafile.find(next));
 }
 
+// A row of its own: its status, standard error and the files it leaves;
+// standard output holds nothing unless said.
+Row Fault(std::string name, std::vector<std::string> args, Out out, int status,
+          std::vector<std::string> err, std::vector<std::string> files = {}) {
+    Row r;
+    r.name = std::move(name);
+    r.args = std::move(args);
+    r.out = out;
+    r.status = status;
+    r.err = std::move(err);
+    r.files = std::move(files);
+    return r;
+}
+
+// ... whose standard output holds `lines` JSON lines, of that outcome when
+// it is not "".
+Row WithJson(Row r, size_t lines, const char* outcome) {
+    r.holds = Holds::Json;
+    r.jsonLines = lines;
+    r.outcome = outcome;
+    return r;
+}
+
 // The faults of batches and pipelines, one row each (or a few).
 void FaultRows(std::vector<Row>& rows) {
     const std::string unreadable = "scodl: cannot read the folder '$D/tree/locked': Permission "
@@ -255,210 +288,79 @@ void FaultRows(std::vector<Row>& rows) {
     fullDeviceVerbose.insert(fullDeviceVerbose.end(), lossyPlaces.begin(), lossyPlaces.end());
     std::vector<std::string> lossyVerbose = {lossyWarning};
     lossyVerbose.insert(lossyVerbose.end(), lossyPlaces.begin(), lossyPlaces.end());
+    const std::string both = "2 converted, 0 not converted";
 
-    const std::vector<Row> faults = {
-        // The SCODL file and the JSON lines would share standard output.
-        {"--json with the SCODL file on standard output, a file",
-         {"convert", "--json"},
-         kA,
-         Out::File,
-         2,
-         Holds::Nothing,
-         0,
-         "",
-         {kJsonWithStandardOutput},
-         {}},
-        {"--json with -o -",
-         {"convert", "--json", "$D/in/a.mf", "-o", "-"},
-         "",
-         Out::Pipe,
-         2,
-         Holds::Nothing,
-         0,
-         "",
-         {kJsonWithStandardOutput},
-         {}},
-        // A folder that cannot be read is told, counted and fails the run.
-        {"convert -r over a folder that cannot be listed",
-         {"convert", "-r", "$D/tree", "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {unreadable, "2 converted, 0 not converted, 1 folder not read"},
-         {"out/a.scodl", "out/sub/b.scodl"}},
-        {"convert -r -q --json -j 4 over a folder that cannot be listed",
-         {"convert", "-r", "-q", "--json", "-j", "4", "$D/tree", "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Json,
-         2,
-         "converted",
-         {unreadable, "2 converted, 0 not converted, 1 folder not read"},
-         {"out/a.scodl", "out/sub/b.scodl"}},
-        {"render -r over a folder that cannot be listed",
-         {"render", "--size", "64", "-r", "$D/scodls", "-d", "$D/pics"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {unreadableScodl},
-         {"pics/a.png", "pics/sub/b.png"}},
-        {"dump --check -r over a folder that cannot be listed",
-         {"dump", "--check", "-r", "$D/scodls"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {unreadableScodl},
-         {}},
-        {"dump --summary --json -r over a folder that cannot be listed",
-         {"dump", "--summary", "--json", "-r", "$D/scodls"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Json,
-         2,
-         "",
-         {unreadableScodl},
-         {}},
-        // A link that loops is passed over, and said.
-        {"convert -r -q over a link that loops",
-         {"convert", "-r", "-q", "$D/looped", "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         0,
-         Holds::Nothing,
-         0,
-         "",
-         {"scodl: skipped '$D/looped/loop.mf': Too many levels of symbolic links"},
-         {"out/a.scodl"}},
-        // JSON lines that cannot be written fail the run, told once.
-        {"convert --json -d to a full standard output",
-         {"convert", "--json", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/out"},
-         "",
-         Out::DevFull,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {kFullStandardOutput, "2 converted, 0 not converted"},
-         {"out/a.scodl", "out/b.scodl"}},
-        {"convert --json -q -j 4 -d to a full standard output",
-         {"convert", "--json", "-q", "-j", "4", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/out"},
-         "",
-         Out::DevFull,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {kFullStandardOutput, "2 converted, 0 not converted"},
-         {"out/a.scodl", "out/b.scodl"}},
-        // The reader of the JSON lines went away: the batch ends there, the
-        // output before it kept.
-        {"convert --json -d to a pipe whose reader went away",
-         {"convert", "--json", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/out"},
-         "",
-         Out::GonePipe,
-         128 + SIGPIPE,
-         Holds::Nothing,
-         0,
-         "",
-         {},
-         {"out/a.scodl"}},
-        // A file that is not converted gets its reason only.
-        {"convert of a lossy file to a full device",
-         {"convert", lossy, "-o", "/dev/full"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         fullDevice,
-         {}},
-        {"convert -v of a lossy file to a full device",
-         {"convert", "-v", lossy, "-o", "/dev/full"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         fullDeviceVerbose,
-         {}},
-        {"convert --json of a lossy file to a full device",
-         {"convert", "--json", lossy, "-o", "/dev/full"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Json,
-         1,
-         "not converted",
-         fullDevice,
-         {}},
-        {"render of a full device",
-         {"render", "--size", "64", "--format", "png", "$D/in/a.scodl", "-o", "/dev/full"},
-         "",
-         Out::Pipe,
-         1,
-         Holds::Nothing,
-         0,
-         "",
-         {"scodl: cannot write '/dev/full': No space left on device"},
-         {}},
-        // render tells a metafile's losses as convert does.
-        {"render of a lossy metafile",
-         {"render", "--size", "64", lossy, "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         0,
-         Holds::Nothing,
-         0,
-         "",
-         {lossyWarning},
-         {"out/lossy.png"}},
-        {"render -v of a lossy metafile",
-         {"render", "--size", "64", "-v", lossy, "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         0,
-         Holds::Nothing,
-         0,
-         "",
-         lossyVerbose,
-         {"out/lossy.png"}},
-        // -v places a clamp at the command that brought the point.
-        {"convert -v of a clamped line",
-         {"convert", "-q", "-v", lossy, "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         0,
-         Holds::Nothing,
-         0,
-         "",
-         lossyVerbose,
-         {"out/lossy.scodl"}},
-        // A curve that ends on the box's edge is told in words that fit it.
-        {"convert of a curve to the box's edge",
-         {"convert", "-q", "$D/in/edge.mf", "-d", "$D/out"},
-         "",
-         Out::Pipe,
-         0,
-         Holds::Nothing,
-         0,
-         "",
-         {"$D/in/edge.mf: warning: " + clamp},
-         {"out/edge.scodl"}},
-    };
-    rows.insert(rows.end(), faults.begin(), faults.end());
+    // The SCODL file and the JSON lines would share standard output.
+    Row asFile = Fault("--json with the SCODL file on standard output, a file",
+                       {"convert", "--json"}, Out::File, 2, {kJsonWithStandardOutput});
+    asFile.input = kA;
+    rows.push_back(asFile);
+    rows.push_back(Fault("--json with -o -", {"convert", "--json", "$D/in/a.mf", "-o", "-"},
+                         Out::Pipe, 2, {kJsonWithStandardOutput}));
+    // A folder that cannot be read is told, counted and fails the run.
+    rows.push_back(Fault("convert -r over a folder that cannot be listed",
+                         {"convert", "-r", "$D/tree", "-d", "$D/out"}, Out::Pipe, 1,
+                         {unreadable, both + ", 1 folder not read"},
+                         {"out/a.scodl", "out/sub/b.scodl"}));
+    rows.push_back(WithJson(
+        Fault("convert -r -q --json -j 4 over a folder that cannot be listed",
+              {"convert", "-r", "-q", "--json", "-j", "4", "$D/tree", "-d", "$D/out"}, Out::Pipe, 1,
+              {unreadable, both + ", 1 folder not read"}, {"out/a.scodl", "out/sub/b.scodl"}),
+        2, "converted"));
+    rows.push_back(Fault("render -r over a folder that cannot be listed",
+                         {"render", "--size", "64", "-r", "$D/scodls", "-d", "$D/pics"}, Out::Pipe,
+                         1, {unreadableScodl}, {"pics/a.png", "pics/sub/b.png"}));
+    rows.push_back(Fault("dump --check -r over a folder that cannot be listed",
+                         {"dump", "--check", "-r", "$D/scodls"}, Out::Pipe, 1, {unreadableScodl}));
+    rows.push_back(WithJson(Fault("dump --summary --json -r over a folder that cannot be listed",
+                                  {"dump", "--summary", "--json", "-r", "$D/scodls"}, Out::Pipe, 1,
+                                  {unreadableScodl}),
+                            2, ""));
+    // A link that loops is passed over, and said.
+    rows.push_back(Fault("convert -r -q over a link that loops",
+                         {"convert", "-r", "-q", "$D/looped", "-d", "$D/out"}, Out::Pipe, 0,
+                         {"scodl: skipped '$D/looped/loop.mf': Too many levels of symbolic links"},
+                         {"out/a.scodl"}));
+    // JSON lines that cannot be written fail the run, told once.
+    for (int options : {0, kQuiet | kJobs})
+        rows.push_back(
+            Fault(std::string("convert --json") + Flags(options) + " -d to a full standard output",
+                  Args({"convert", "--json", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/out"}, options),
+                  Out::DevFull, 1, {kFullStandardOutput, both}, {"out/a.scodl", "out/b.scodl"}));
+    // The reader of the JSON lines went away: the batch ends there, the
+    // output before it kept.
+    rows.push_back(Fault("convert --json -d to a pipe whose reader went away",
+                         {"convert", "--json", "$D/in/a.mf", "$D/in/b.mf", "-d", "$D/out"},
+                         Out::GonePipe, 128 + SIGPIPE, {}, {"out/a.scodl"}));
+    // A file that is not converted gets its reason only.
+    rows.push_back(Fault("convert of a lossy file to a full device",
+                         {"convert", lossy, "-o", "/dev/full"}, Out::Pipe, 1, fullDevice));
+    rows.push_back(Fault("convert -v of a lossy file to a full device",
+                         {"convert", "-v", lossy, "-o", "/dev/full"}, Out::Pipe, 1,
+                         fullDeviceVerbose));
+    rows.push_back(
+        WithJson(Fault("convert --json of a lossy file to a full device",
+                       {"convert", "--json", lossy, "-o", "/dev/full"}, Out::Pipe, 1, fullDevice),
+                 1, "not converted"));
+    rows.push_back(
+        Fault("render of a full device",
+              {"render", "--size", "64", "--format", "png", "$D/in/a.scodl", "-o", "/dev/full"},
+              Out::Pipe, 1, {"scodl: cannot write '/dev/full': No space left on device"}));
+    // render tells a metafile's losses as convert does.
+    rows.push_back(Fault("render of a lossy metafile",
+                         {"render", "--size", "64", lossy, "-d", "$D/out"}, Out::Pipe, 0,
+                         {lossyWarning}, {"out/lossy.png"}));
+    rows.push_back(Fault("render -v of a lossy metafile",
+                         {"render", "--size", "64", "-v", lossy, "-d", "$D/out"}, Out::Pipe, 0,
+                         lossyVerbose, {"out/lossy.png"}));
+    // -v places a clamp at the command that brought the point.
+    rows.push_back(Fault("convert -v of a clamped line",
+                         {"convert", "-q", "-v", lossy, "-d", "$D/out"}, Out::Pipe, 0, lossyVerbose,
+                         {"out/lossy.scodl"}));
+    // A curve that ends on the box's edge is told in words that fit it.
+    rows.push_back(Fault("convert of a curve to the box's edge",
+                         {"convert", "-q", "$D/in/edge.mf", "-d", "$D/out"}, Out::Pipe, 0,
+                         {"$D/in/edge.mf: warning: " + clamp}, {"out/edge.scodl"}));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -148,6 +148,7 @@ TEST(Reports, TheCommandLineAsItsUsersHabitsHaveIt) {
          "scodl: unknown option '-z' (in '-qz') of scodl convert; scodl convert --help lists its "
          "options; a file whose name starts with '-' goes after '--' (scodl convert -- -qz)\n"},
         {{"-q", "convert", "a.mf"}, 2, "scodl: unknown option '-q'; scodl takes -h, --help..."},
+        {{"convert", "--", "-x.mf"}, 2, "scodl: cannot open '-x.mf': No such file or directory\n"},
         {{"info", "a.mf"},
          2,
          "scodl: info: unexpected argument 'a.mf' (scodl info --help tells more)\n"},
