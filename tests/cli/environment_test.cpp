@@ -218,7 +218,8 @@ TEST(Edges, ManyJobsUnderALowDescriptorLimit) {
         name += std::to_string(i);
         name += ".mf";
         WriteFile(dir.File(name), kDrawing);
-        files += " " + dir.File(name);
+        files += ' ';
+        files += dir.File(name);
     }
     const std::string run = "ulimit -n 40; exec " + std::string(SCODL_TOOL) +
                             " convert -j 1000 -d " + dir.File("out") + files;
