@@ -77,22 +77,29 @@ struct Row {
 
 constexpr int kJson = 1, kQuiet = 2, kVerbose = 4, kJobs = 8;
 
+std::vector<std::string> OptionWords(int options) {
+    std::vector<std::string> words;
+    if (options & kJson) words.push_back("--json");
+    if (options & kQuiet) words.push_back("-q");
+    if (options & kVerbose) words.push_back("-v");
+    if (options & kJobs) words.insert(words.end(), {"-j", "4"});
+    return words;
+}
+
+// The options as the row's name shows them: " --json -q".
 std::string Flags(int options) {
     std::string s;
-    if (options & kJson) s += " --json";
-    if (options & kQuiet) s += " -q";
-    if (options & kVerbose) s += " -v";
-    if (options & kJobs) s += " -j 4";
+    for (const std::string& word : OptionWords(options)) {
+        s += ' ';
+        s += word;
+    }
     return s;
 }
 
+// The subcommand's arguments with the options after its name.
 std::vector<std::string> Args(std::vector<std::string> args, int options) {
-    std::vector<std::string> flags;
-    if (options & kJson) flags.push_back("--json");
-    if (options & kQuiet) flags.push_back("-q");
-    if (options & kVerbose) flags.push_back("-v");
-    if (options & kJobs) flags.insert(flags.end(), {"-j", "4"});
-    args.insert(args.begin() + 1, flags.begin(), flags.end());
+    const std::vector<std::string> words = OptionWords(options);
+    args.insert(args.begin() + 1, words.begin(), words.end());
     return args;
 }
 
