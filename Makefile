@@ -30,6 +30,7 @@ help:
 	@echo "make web-bench        the page's conversion speed against the native tool's, in the browser"
 	@echo "make bench-tools      the release scodl and the drawing generator in build-bench/, for web-test and web-bench"
 	@echo "make clean            removes every build folder"
+	@echo "JOBS=N                the parallel build jobs of every target (default: every processor, $(JOBS) here)"
 
 # The release build of the library and the tool in build/, which demo and
 # install share.
@@ -53,13 +54,22 @@ demo: release-build
 
 # The release build installed under PREFIX (with DESTDIR before it, as for
 # a package); the system's library cache is refreshed when root installs
-# into the system itself.
+# into the system itself, in a folder where the dynamic loader looks (those
+# that ldconfig lists), and the line says which it was.
 PREFIX ?= /usr/local
 install: release-build
 	@$(STAGE) "install into $(DESTDIR)$(PREFIX)" build/logs/install.log \
 	  env DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then \
-	  ldconfig && echo "== ldconfig: the library cache knows $(PREFIX)'s libraries"; fi
+	  dir=$$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/CMakeCache.txt); \
+	  case "$$dir" in /*) lib=$$dir ;; *) lib="$(PREFIX)/$$dir" ;; esac; \
+	  lib=$$(realpath -m "$$lib"); \
+	  if ldconfig -v -N -X 2>/dev/null | sed -n 's/^\([^[:space:]][^:]*\):.*/\1/p' | \
+	    xargs -r realpath -m | grep -qxF "$$lib"; then \
+	    ldconfig && echo "== ldconfig: the library cache knows $(PREFIX)'s libraries"; \
+	  else \
+	    echo "== $$lib is not a folder the dynamic loader looks in: ldconfig not run (README, Installing)"; \
+	  fi; fi
 
 # The Debian packages of this version, and their test on this machine.
 package:

@@ -42,8 +42,10 @@ class Maker {
     // n coordinates, made in order (the arguments of a call are not).
     std::string Coords(int n, bool loose = false) {
         std::string s;
-        for (int i = 0; i < n; ++i)
-            s += (i > 0 ? " " : "") + std::to_string(loose ? LooseCoord() : Coord());
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) s += ' ';
+            s += std::to_string(loose ? LooseCoord() : Coord());
+        }
         return s;
     }
 

@@ -1,7 +1,9 @@
 // The losses of a conversion in a user's words, for the tool's warnings and
 // for any host that wants to tell them.
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../include/scodl/outcome.hpp"
 #include "../metafile/lexer.h"
@@ -90,9 +92,12 @@ std::string DescribeLosses(const Losses& lost) {
         if (n == 0) continue;
         if (!text.empty()) text += ", ";
         text += Counted(k, n);
+        // In a centred box a clamp has two causes: a point outside the box,
+        // or a curve's point on its edge, whose marked lowest bit takes it
+        // one unit out.
         if (k == LossKind::ClampedCoordinate)
-            text += lost.boxCentred ? (n == 1 ? " (it lies outside the header's box)"
-                                              : " (they lie outside the header's box)")
+            text += lost.boxCentred ? " (outside the header's box, or one unit past its edge on a "
+                                      "curve)"
                                     : " (the header's box is not centred on the origin)";
     }
     return text;
@@ -100,6 +105,24 @@ std::string DescribeLosses(const Losses& lost) {
 
 const char* LossKindName(LossKind k) {
     return TextOf(k).name;
+}
+
+std::vector<std::string> LossLines(const std::string& name, const Losses& lost, bool verbose,
+                                   bool partial) {
+    std::vector<std::string> lines;
+    if (!lost.Any() || (partial && !verbose)) return lines;
+    lines.push_back(name + (partial ? ": before the failure: " : ": warning: ") +
+                    DescribeLosses(lost));
+    if (!verbose) return lines;
+    const uint64_t listed = std::min<uint64_t>(lost.eventsKept, kLossesListed);
+    for (uint64_t i = 0; i < listed; ++i)
+        lines.push_back(name + ": " + DescribeLoss(lost.events[i]));
+    if (lost.eventsMet > listed) {
+        const uint64_t more = lost.eventsMet - listed;
+        lines.push_back(name + ": ... and " + std::to_string(more) +
+                        (more == 1 ? " more loss" : " more losses"));
+    }
+    return lines;
 }
 
 std::string DescribeLoss(const LossEvent& e) {

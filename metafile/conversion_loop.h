@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "../include/scodl/filter.h"
+#include "../platform/simd.h"
 #include "conversion.h"
 #include "hexdata.h"
 #include "lexer.h"
@@ -143,6 +145,143 @@ Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits, const int16_t* v)
     return Ops::WriteBitmap(w, rows, bits, v, palette);
 }
 
+// Where clamped coordinates came from. A polygon record clamps the
+// coordinates of its points that lie past the reach of the frame; each
+// clamp is noted at the command that brought its point, once the record
+// is written. A path's first point is the current point, which the command
+// that set it brought: it is counted as soon as it is set, for the path
+// that will start there.
+
+// How many of the point's coordinates lie past the reach.
+inline int PastReach(int32_t reach, int16_t x, int16_t y) {
+    const auto span = static_cast<uint32_t>(2 * reach);
+    return int{static_cast<uint32_t>(x + reach) > span} +
+           int{static_cast<uint32_t>(y + reach) > span};
+}
+
+#if SCODL_HAVE_SSE2
+// Whether any lane of v lies outside low to high.
+inline bool OutsideLanes(__m128i v, const int16_t* high, const int16_t* low, int lanes) {
+    const __m128i past =
+        _mm_or_si128(_mm_cmpgt_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(high))),
+                     _mm_cmplt_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(low))));
+    return (_mm_movemask_epi8(past) & ((1 << (2 * lanes)) - 1)) != 0;
+}
+#endif
+
+// Whether a line's point (v[0], v[1]) lies past the reach.
+inline bool LinePastReach(const ClampSources& c, const int16_t* v) {
+#if SCODL_HAVE_SSE2
+    int32_t xy;
+    std::memcpy(&xy, v, sizeof xy);
+    return OutsideLanes(_mm_cvtsi32_si128(xy), c.high, c.low, 2);
+#else
+    return PastReach(c.reach, v[0], v[1]) != 0;
+#endif
+}
+
+// Whether any point of a curve from `start` through the controls v[0] to
+// v[5] may lie past the reach: its points lie within one unit (a
+// truncation, a mark) of the box of its four controls. v holds eight values.
+inline bool CurveMayPassReach(const ClampSources& c, PathPoint start, const int16_t* v) {
+#if SCODL_HAVE_SSE2
+    __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    lanes = _mm_insert_epi16(_mm_insert_epi16(lanes, start.x, 6), start.y, 7);
+    return OutsideLanes(lanes, c.nearHigh, c.nearLow, 8);
+#else
+    const int32_t near = c.reach - 1;
+    if (near < 0) return true;
+    return (PastReach(near, start.x, start.y) | PastReach(near, v[0], v[1]) |
+            PastReach(near, v[2], v[3]) | PastReach(near, v[4], v[5])) != 0;
+#endif
+}
+
+inline ClampSource Here(const MetafileReader& r, Token command) {
+    return ClampSource{Number(command), r.in.Tell(), 0};
+}
+
+// Adds a command's coordinates past the reach to the path's sources; the
+// points of one command make one source.
+inline void Brought(ClampSources& c, const ClampSource& source, uint64_t coordinates) {
+    if (c.count > 0 && c.pending[c.count - 1].offset == source.offset &&
+        c.pending[c.count - 1].command == source.command) {
+        c.pending[c.count - 1].coordinates += coordinates;
+        return;
+    }
+    if (c.count == ClampSources::kMost) return; // the writing command takes them
+    c.pending[c.count] = source;
+    c.pending[c.count].coordinates = coordinates;
+    ++c.count;
+}
+
+// A new path, which begins at the current point unless a curve or a
+// rectangle begins it.
+inline void Restart(ClampSources& c, const PathBuffer& p) {
+    c.count = 0;
+    if (const int n = PastReach(c.reach, p.CurrentPoint.x, p.CurrentPoint.y))
+        Brought(c, c.current, static_cast<uint64_t>(n));
+}
+
+// Sets the current point to a point past the reach, brought by `command`.
+__attribute__((noinline)) inline void PastCurrentPoint(MetafileReader& r, Token command, int n) {
+    ClampSources& c = r.clamps;
+    c.current = Here(r, command);
+    Brought(c, c.current, static_cast<uint64_t>(n));
+}
+
+// A line that ends past the reach.
+template <class Ops>
+__attribute__((noinline)) Status LineNoted(MetafileReader& r, ScodlWriter& w, Token command,
+                                           const int16_t* v) {
+    if (!Ops::LineTo(w, v[0], v[1])) return 0;
+    PastCurrentPoint(r, command, PastReach(r.clamps.reach, v[0], v[1]));
+    return 1;
+}
+
+// A curve that may reach past the frame; its ten points, the marked first
+// one included, are its own.
+template <class Ops>
+__attribute__((noinline)) Status CurveNoted(MetafileReader& r, ScodlWriter& w, Token command,
+                                            const int16_t* v) {
+    ClampSources& c = r.clamps;
+    const PathBuffer& p = w.path;
+    const int16_t before = p.Count;
+    if (before == 0) c.count = 0; // the current point is not stored unmarked
+    if (!Ops::CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5])) return 0;
+    uint64_t past = 0;
+    for (int i = before; i < p.Count; ++i)
+        past += static_cast<uint64_t>(PastReach(c.reach, p.points[i].x, p.points[i].y));
+    const ClampSource here = Here(r, command);
+    if (past != 0) Brought(c, here, past);
+    if (PastReach(c.reach, v[4], v[5]) != 0) c.current = here;
+    return 1;
+}
+
+// "@cl" may add the first point again, as its own.
+template <class Ops> Status CloseNoted(MetafileReader& r, ScodlWriter& w, Token command) {
+    ClampSources& c = r.clamps;
+    const PathBuffer& p = w.path;
+    const int16_t before = p.Count;
+    const Status ok = Ops::ClosePath(w);
+    if (p.Count == 0) {
+        Restart(c, p); // the closing line found no room: the path is dropped
+    } else if (p.Count > before) {
+        const PathPoint closing = p.points[p.Count - 1];
+        if (const int n = PastReach(c.reach, closing.x, closing.y)) PastCurrentPoint(r, command, n);
+    }
+    return ok;
+}
+
+// "@r" writes the pending path, then its own, whose clamps are its own.
+template <class Ops>
+Status RectangleNoted(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+    if (w.path.Count == 0) r.clamps.count = 0; // no path pending: its first point is not written
+    const Status ok = Ops::AddRectangle(w, v[0], v[1], v[2], v[3]);
+    const PathPoint at = w.path.CurrentPoint;
+    if (PastReach(r.clamps.reach, at.x, at.y) != 0) r.clamps.current = Here(r, command);
+    return ok;
+}
+
 // Every token but the end of the input and the path commands, its leading
 // numbers read into v: 0 only when a writer operation failed. A missing
 // argument drops the command; an unknown word is a loss, braces are
@@ -184,11 +323,11 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     case CmdLineWidth:
         return Ops::SetLineWidth(w, v[0]);
     case CmdRect:
-        return Ops::AddRectangle(w, v[0], v[1], v[2], v[3]);
+        return RectangleNoted<Ops>(r, w, command, v);
     case CmdEllipse:
         return Ops::AddEllipse(w);
     case CmdClose:
-        return Ops::ClosePath(w);
+        return CloseNoted<Ops>(r, w, command);
     case CmdBitmap1:
         return Bitmap<Ops>(r, w, 1, v);
     case CmdBitmap8:
@@ -235,13 +374,27 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     return kCarryOn; // not reached: every token has its case
 }
 
-// Runs a path command whose arguments are read.
-template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
-    if (command == Token::CmdLine || command == Token::CmdLineAlt)
+// Runs a path command whose arguments are read. A line that ends past the
+// reach, a curve and a move go the ways that note where points past the
+// reach came from.
+template <class Ops>
+Status RunPathCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+    if (command == Token::CmdLine || command == Token::CmdLineAlt) {
+        if (LinePastReach(r.clamps, v)) return LineNoted<Ops>(r, w, command, v);
         return Ops::LineTo(w, v[0], v[1]);
-    if (command == Token::CmdCurve || command == Token::CmdCurveAlt)
+    }
+    if (command == Token::CmdCurve || command == Token::CmdCurveAlt) {
+        if (CurveMayPassReach(r.clamps, w.path.CurrentPoint, v))
+            return CurveNoted<Ops>(r, w, command, v);
         return Ops::CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
-    if (command == Token::CmdMove) return Ops::MoveTo(w, v[0], v[1]);
+    }
+    if (command == Token::CmdMove) {
+        // A move abandons the path: what it brought is never written.
+        r.clamps.count = 0;
+        if (LinePastReach(r.clamps, v))
+            PastCurrentPoint(r, command, PastReach(r.clamps.reach, v[0], v[1]));
+        return Ops::MoveTo(w, v[0], v[1]);
+    }
     return Ops::PaintPath(w);
 }
 
@@ -249,7 +402,7 @@ template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const 
 // operation failed.
 template <class Ops>
 Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
-    if (IsPathCommand(command)) return RunPathCommand<Ops>(w, command, v);
+    if (IsPathCommand(command)) return RunPathCommand<Ops>(r, w, command, v);
     r.log.command = Number(command);
     return RunOtherCommand<Ops>(r, w, command, v);
 }
@@ -263,14 +416,42 @@ template <class Ops> Status RunCommand(MetafileReader& r, ScodlWriter& w, Token 
     return RunReadCommand<Ops>(r, w, command, v);
 }
 
-// Coordinates clamped in the polygon records the last command wrote: one
-// loss where they were met, with their count.
+// Keeps the losses kept in the order of their places in the input: a clamp
+// is noted when its polygon is written, after what was met since its point.
+inline void NoteInOrder(Losses& lost, const LossEvent& e) {
+    ++lost.eventsMet;
+    uint32_t at = lost.eventsKept;
+    while (at > 0 && lost.events[at - 1].offset > e.offset)
+        --at;
+    if (at == Losses::kKeptEvents) return;
+    const uint32_t last =
+        lost.eventsKept < Losses::kKeptEvents ? lost.eventsKept : Losses::kKeptEvents - 1;
+    for (uint32_t i = last; i > at; --i)
+        lost.events[i] = lost.events[i - 1];
+    lost.events[at] = e;
+    if (lost.eventsKept < Losses::kKeptEvents) ++lost.eventsKept;
+}
+
+// Coordinates clamped in the polygon records the last command wrote: a loss
+// at each command that brought their points, with their count; what no
+// source accounts for (a rectangle's own points, sources past the most
+// kept) at the command that wrote them.
 __attribute__((noinline)) inline void NoteClamps(MetafileReader& r, const ScodlWriter& w,
                                                  Token command) {
+    ClampSources& c = r.clamps;
     const uint64_t clamped = w.report.losses.clampedCoordinates;
-    r.log.lost->Note(LossKind::ClampedCoordinate, Number(command), r.in.Tell(),
-                     clamped - r.clampsNoted);
+    uint64_t left = clamped - r.clampsNoted;
+    for (int i = 0; i < c.count && left > 0; ++i) {
+        const ClampSource& s = c.pending[i];
+        const uint64_t n = s.coordinates < left ? s.coordinates : left;
+        NoteInOrder(*r.log.lost, LossEvent{LossKind::ClampedCoordinate, s.command, s.offset, n});
+        left -= n;
+    }
+    if (left > 0)
+        NoteInOrder(*r.log.lost,
+                    LossEvent{LossKind::ClampedCoordinate, Number(command), r.in.Tell(), left});
     r.clampsNoted = clamped;
+    Restart(c, w.path);
 }
 
 // What the end of the input leaves unfinished: a path not painted, braces
@@ -300,7 +481,19 @@ template <class Ops> Status ReadHeaderWith(MetafileReader& r, ScodlWriter& w) {
         w.report.Fail(Outcome::HeaderIncomplete);
         return 0;
     }
-    return Ops::BeginImage(w, v[1], v[2], v[3], v[4]);
+    if (!Ops::BeginImage(w, v[1], v[2], v[3], v[4])) return 0;
+    r.clamps = ClampSources{};
+    const int32_t reach = UnclampedReach(w);
+    r.clamps.reach = reach;
+    // Within the reach, and one unit inside it (none at all when the reach
+    // is 0).
+    for (int i = 0; i < 8; ++i) {
+        r.clamps.high[i] = static_cast<int16_t>(reach < 32768 ? reach : 32767);
+        r.clamps.low[i] = static_cast<int16_t>(-reach);
+        r.clamps.nearHigh[i] = static_cast<int16_t>(reach - 1);
+        r.clamps.nearLow[i] = static_cast<int16_t>(1 - reach);
+    }
+    return 1;
 }
 
 template <class Ops>

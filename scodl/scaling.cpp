@@ -293,6 +293,24 @@ int32_t Scaled(ScodlWriter& w, int16_t v) {
     return ScaledCoord(s, v);
 }
 
+int32_t UnclampedReach(ScodlWriter& w) {
+    const CoordScale& s = CurrentScale(w);
+    // The products grow with the value's magnitude, and a negative value's
+    // is the negation of its magnitude's.
+    const auto fits = [&](int32_t v) {
+        const int32_t n = ScaledCoord(s, static_cast<int16_t>(-v));
+        return n >= -kCoordLimit && n <= kCoordLimit;
+    };
+    if (fits(32768)) return 32768;
+    int32_t lo = 0;     // fits
+    int32_t hi = 32768; // does not
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
     const uint16_t bits =
         CoordBits(ScaledCoord(CurrentScale(w), c), flag != 0, w.report.losses.clampedCoordinates);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace scodl {
 
@@ -153,5 +154,18 @@ std::string DescribeLosses(const Losses& lost);
 std::string DescribeLoss(const LossEvent& e);
 // A kind's name for scripts: "unknown_word", "clamped_coordinate".
 const char* LossKindName(LossKind k);
+
+// The most losses that LossLines lists one a line; the rest are counted.
+constexpr int kLossesListed = 20;
+
+// The lines that tell a conversion's losses, each "NAME: ...": one warning
+// line that counts each kind ("NAME: warning: 2 unknown command words") and,
+// with `verbose`, the first kLossesListed losses where they were met and a
+// line that counts the others. A conversion that failed part way
+// (`partial`) is told by its reason alone: its counts are those of the part
+// read, and come only with `verbose`, as "NAME: before the failure: ...".
+// None when nothing was lost.
+std::vector<std::string> LossLines(const std::string& name, const Losses& lost, bool verbose,
+                                   bool partial = false);
 
 } // namespace scodl

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/harness.h"
 #include "support/metafiles.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                  LossKind::ImageRunCut, 1, "@b8"},
         LossCase{"HugePattern", "@mbF 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2048 256 <00>\n",
                  LossKind::PatternTooLarge, 1, "@mbF"},
-        LossCase{"OutsideTheBox", "@m 0 0 @l 2000 0 @p\n", LossKind::ClampedCoordinate, 1, "@p"}),
+        LossCase{"OutsideTheBox", "@m 0 0 @l 2000 0 @p\n", LossKind::ClampedCoordinate, 1, "@l"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Losses, ABraceThatIsNotClosedIsMissing) {
@@ -116,6 +117,58 @@ TEST(Losses, KeepTheFirstInOrderAndCountTheRest) {
         EXPECT_LT(lost.events[i - 1].offset, lost.events[i].offset);
 }
 
+// A clamp is a loss of the command that brought its point, noted when its
+// polygon is written, in the order of the input.
+TEST(Losses, AClampIsPlacedAtTheCommandThatBroughtThePoint) {
+    struct Placed {
+        LossKind kind;
+        const char* command; // "" for none
+        const char* before;  // the text that follows the loss in the input
+        uint64_t count;
+    };
+    const struct {
+        const char* name;
+        std::string metafile;
+        std::vector<Placed> events;
+    } cases[] = {
+        {"a line, before a later loss",
+         "@m 0 0 @l 2000 0 @zz @p\n",
+         {{LossKind::ClampedCoordinate, "@l", "@zz", 1}, {LossKind::UnknownWord, "", "@p", 1}}},
+        {"both coordinates of one point",
+         "@m 0 0 @l 2000 2000 @l 0 9 @p\n",
+         {{LossKind::ClampedCoordinate, "@l", "@l 0 9", 2}}},
+        // The move set the current point that the first line stores; the
+        // closing line stores it again.
+        {"a move and the close",
+         "@m 2000 0 @l 0 0 @l 0 10 @cl @p\n",
+         {{LossKind::ClampedCoordinate, "@m", "@l 0 0", 1},
+          {LossKind::ClampedCoordinate, "@cl", "@p", 1}}},
+        // Its last point, on the box's edge, is marked one unit out.
+        {"a curve to the box's edge",
+         "@m 0 0 @c 500 0 1000 0 1000 0 @p\n",
+         {{LossKind::ClampedCoordinate, "@c", "@p", 1}}},
+        {"a rectangle's own points",
+         "@r 0 0 4000 10 0 0 @p\n",
+         {{LossKind::ClampedCoordinate, "@r", "@p", 5}}},
+        // The path the second move abandons is never written.
+        {"an abandoned path", "@m 0 0 @l 2000 0 @m 0 0 @l 9 9 @p\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string metafile = kCentredBoxHeader + c.metafile;
+        const Losses lost = LossesOf(metafile);
+        ASSERT_EQ(lost.eventsKept, c.events.size());
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            const LossEvent& e = lost.events[i];
+            EXPECT_EQ(e.kind, c.events[i].kind) << i;
+            const char* word = CommandWord(e.command);
+            EXPECT_STREQ(word != nullptr ? word : "", c.events[i].command) << i;
+            EXPECT_EQ(e.offset, static_cast<int64_t>(metafile.find(c.events[i].before))) << i;
+            EXPECT_EQ(e.count, c.events[i].count) << i;
+        }
+    }
+}
+
 TEST(Losses, AreToldInWordsWithTheirCounts) {
     Losses lost;
     lost.Note(LossKind::UnknownWord, -1, 10);
@@ -124,7 +177,8 @@ TEST(Losses, AreToldInWordsWithTheirCounts) {
     lost.clampedCoordinates = 1;
     EXPECT_EQ(DescribeLosses(lost),
               "2 unknown command words, 1 command dropped for a missing argument, 1 coordinate "
-              "clamped to the edge of the SCODL frame (it lies outside the header's box)");
+              "clamped to the edge of the SCODL frame (outside the header's box, or one unit past "
+              "its edge on a curve)");
     EXPECT_EQ(DescribeLoss(lost.events[2]),
               "byte 1,234, @l: command dropped for a missing argument");
     lost.clampedCoordinates = 3;
@@ -132,6 +186,25 @@ TEST(Losses, AreToldInWordsWithTheirCounts) {
     EXPECT_EQ(DescribeLosses(lost).substr(DescribeLosses(lost).find("3 ")),
               "3 coordinates clamped to the edge of the SCODL frame (the header's box is not "
               "centred on the origin)");
+}
+
+// The lines the tool and the web page print: a warning, with -v the first
+// losses and a count of the rest; after a failure nothing but with -v.
+TEST(Losses, AreToldInTheToolsLines) {
+    Losses lost;
+    EXPECT_EQ(LossLines("a.mf", lost, true), std::vector<std::string>{});
+    for (int i = 0; i < kLossesListed + 2; ++i)
+        lost.Note(LossKind::UnknownWord, -1, 10 * i);
+    const std::string counts = "22 unknown command words";
+    EXPECT_EQ(LossLines("a.mf", lost, false), std::vector<std::string>{"a.mf: warning: " + counts});
+    const std::vector<std::string> verbose = LossLines("a.mf", lost, true);
+    ASSERT_EQ(verbose.size(), static_cast<size_t>(kLossesListed) + 2);
+    EXPECT_EQ(verbose[1], "a.mf: byte 0: unknown command word");
+    EXPECT_EQ(verbose.back(), "a.mf: ... and 2 more losses");
+    EXPECT_EQ(LossLines("a.mf", lost, false, true), std::vector<std::string>{});
+    const std::vector<std::string> partial = LossLines("a.mf", lost, true, true);
+    ASSERT_EQ(partial.size(), verbose.size());
+    EXPECT_EQ(partial[0], "a.mf: before the failure: " + counts);
 }
 
 } // namespace
