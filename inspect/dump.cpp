@@ -82,7 +82,7 @@ class TextLister {
         const std::string fields = fields_.str();
         char head[48];
         std::snprintf(head, sizeof head, fields.empty() ? "%8zu  %3u  %s" : "%8zu  %3u  %-16s  ",
-                      r.offset, r.opcode, RecordName(r.opcode));
+                      r.offset, Byte(r.opcode), RecordName(r.opcode));
         out_ << head << fields;
         out_ << '\n';
         if (const auto* poly = std::get_if<PolygonRecord>(&r.body); poly && verbose_) {
@@ -178,7 +178,7 @@ class JsonLister {
     void List(const Record& r) {
         json j;
         j["offset"] = r.offset;
-        j["opcode"] = r.opcode;
+        j["opcode"] = Byte(r.opcode);
         j["name"] = RecordName(r.opcode);
         std::visit([this, &j](const auto& body) { Fields(j, body); }, r.body);
         out_ << j.dump() << '\n';

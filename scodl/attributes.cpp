@@ -12,14 +12,14 @@ uint16_t WriteLineAttributes(ScodlWriter& w, uint16_t width) {
     s[0] = Low8(w.draw.LineEnd);
     s[1] = High8(width);
     s[2] = Low8(width);
-    return WriteRecord(w, OpLineAttributes, s, PayloadLength(OpLineAttributes), nullptr, 0);
+    return WriteRecord(w, Opcode::LineAttributes, s, PayloadLength(Opcode::LineAttributes), nullptr, 0);
 }
 
 uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
     uint8_t* s = w.out.RecordScratch;
     s[0] = Low8(outline);
     s[1] = Low8(fill);
-    return WriteRecord(w, OpColourPair, s, PayloadLength(OpColourPair), nullptr, 0);
+    return WriteRecord(w, Opcode::ColourPair, s, PayloadLength(Opcode::ColourPair), nullptr, 0);
 }
 
 } // namespace
