@@ -235,7 +235,15 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     return kCarryOn; // not reached: every token has its case
 }
 
-// Runs a path command whose arguments are read.
+// Runs a path command whose arguments are read: the six of the list,
+// which a comparison or two tell apart.
+static_assert(detail::kPathCommands == ((uint64_t{1} << Number(Token::CmdLine)) |
+                                        (uint64_t{1} << Number(Token::CmdLineAlt)) |
+                                        (uint64_t{1} << Number(Token::CmdCurve)) |
+                                        (uint64_t{1} << Number(Token::CmdCurveAlt)) |
+                                        (uint64_t{1} << Number(Token::CmdMove)) |
+                                        (uint64_t{1} << Number(Token::CmdPaint))),
+              "RunPathCommand runs each path command of the list");
 template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
     if (command == Token::CmdLine || command == Token::CmdLineAlt)
         return Ops::LineTo(w, v[0], v[1]);
@@ -325,7 +333,7 @@ Status RunConversionWith(MetafileReader& r, ScodlWriter& w, const ProgressLink& 
         // Most commands are read whole in the short way, paths most of all.
         int16_t v[MostLeadingNumbers];
         Token code;
-        if (ReadCommandInPlace(r.in, v, &code)) {
+        if (ReadCommandInPlace(r.in, v, &code, r.log.lost)) {
             if (!loop::RunReadCommand<Ops>(r, w, code, v)) return 0;
         } else {
             code = NextCommandInPlace(r.in);
