@@ -82,66 +82,72 @@ inline void PlainPoint(const CoordScale& scale, PathPoint point, bool last, uint
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
-// Two products in double precision truncated, which they do as the
-// extended ones do wherever they lie farther than 2^-20 from an integer (a
-// double product of less than 2^31 is within 2^-23 of the exact one, in
-// any rounding mode); `close` gets a bit for each that lies closer. One of
-// magnitude below 1 - 2^-20, 0 among them, truncates to 0 either way.
-inline __m128i Truncated(__m128d p, int& close) {
-    const __m128i n = _mm_cvttpd_epi32(p);
-    const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)), abs);
-    const __m128d above1 = _mm_cmpge_pd(_mm_and_pd(p, abs), _mm_set1_pd(1.0));
-    close |=
-        _mm_movemask_pd(_mm_or_pd(_mm_and_pd(above1, _mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20))),
-                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20))));
-    return n;
+// Products in double precision truncated, as the extended ones truncate
+// wherever no whole number other than 0 lies within 2^-20 of them (a
+// double product of less than 2^31 is within 2^-22 of the exact one, in
+// any rounding mode, and so are the product's sums with 2^-20 of it): the
+// truncations of p - 2^-20 and p + 2^-20 are then equal, and they are the
+// truncation of p, which no whole number other than 0 can change. Where
+// they differ, the product goes the exact way. Two products a vector.
+struct Truncations {
+    __m128i below; // of p - 2^-20, as 32-bit lanes in the low half
+    __m128i above; // of p + 2^-20: the product's, where the two are equal
+};
+inline Truncations Truncate(__m128d p) {
+    const __m128d margin = _mm_set1_pd(0x1p-20);
+    return Truncations{_mm_cvttpd_epi32(_mm_sub_pd(p, margin)),
+                       _mm_cvttpd_epi32(_mm_add_pd(p, margin))};
+}
+
+// The coordinates of 16-bit lanes clamped to the frame: eight lanes, those
+// that the clamp changed counted.
+inline __m128i ClampedLanes(__m128i n, uint64_t& clamped) {
+    const __m128i v =
+        _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(kCoordLimit)), _mm_set1_epi16(-kCoordLimit));
+    const int kept = _mm_movemask_epi8(_mm_cmpeq_epi16(v, n));
+    if (kept != 0xFFFF) [[unlikely]]
+        for (int lane = 0; lane < 8; ++lane)
+            clamped += ((kept >> (2 * lane)) & 1) == 0 ? 1u : 0u;
+    return v;
+}
+
+// Lowest bits cleared, then each coordinate high byte first.
+inline void StoreCoords(__m128i v, uint8_t* out) {
+    const __m128i bits = _mm_and_si128(v, _mm_set1_epi16(-2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8)));
 }
 
 // Four points at a time, their lowest bits clear (the caller flags the
 // record's last). Returns false, having written nothing, when a product
-// lies close to an integer.
+// lies close to a whole number. The products past the 16-bit range
+// saturate as they are packed, and clamp as the ones within it.
 inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
-    const __m128d p[4] = {_mm_mul_pd(_mm_cvtepi32_pd(lo), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(hi), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor)};
-    __m128i n[4];
-    int close = 0;
-    for (int i = 0; i < 4; ++i)
-        n[i] = Truncated(p[i], close);
-    if (close != 0) return false;
-    const __m128i limit = _mm_set1_epi32(kCoordLimit);
-    const __m128i least = _mm_set1_epi32(-kCoordLimit);
-    __m128i half[2];
-    for (int i = 0; i < 2; ++i) {
-        __m128i v = _mm_unpacklo_epi64(n[2 * i], n[2 * i + 1]);
-        const __m128i above = _mm_cmpgt_epi32(v, limit);
-        const __m128i below = _mm_cmplt_epi32(v, least);
-        constexpr uint8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        clamped += kLanesSet[_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))];
-        v = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(above, below), v),
-                         _mm_or_si128(_mm_and_si128(above, limit), _mm_and_si128(below, least)));
-        half[i] = v;
-    }
-    // Lowest bits cleared, then each coordinate high byte first.
-    __m128i bits = _mm_and_si128(_mm_packs_epi32(half[0], half[1]), _mm_set1_epi16(-2));
-    bits = _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
+    const Truncations t[4] = {Truncate(_mm_mul_pd(_mm_cvtepi32_pd(lo), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(hi), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor))};
+    const __m128i above01 = _mm_unpacklo_epi64(t[0].above, t[1].above);
+    const __m128i above23 = _mm_unpacklo_epi64(t[2].above, t[3].above);
+    const __m128i same =
+        _mm_and_si128(_mm_cmpeq_epi32(above01, _mm_unpacklo_epi64(t[0].below, t[1].below)),
+                      _mm_cmpeq_epi32(above23, _mm_unpacklo_epi64(t[2].below, t[3].below)));
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+    StoreCoords(ClampedLanes(_mm_packs_epi32(above01, above23), clamped), out);
     return true;
 }
 
 // One point the same way, for the points that make no group of four.
 inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, uint64_t& clamped) {
-    int close = 0;
-    const __m128i n = Truncated(
-        _mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor), close);
-    if (close != 0) return false;
-    StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(n), false, clamped));
-    StoreBigEndian(out + 2, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)), last, clamped));
+    const Truncations t =
+        Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(t.above, t.below)) & 0xFF) != 0xFF) return false;
+    StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(t.above), false, clamped));
+    StoreBigEndian(out + 2,
+                   CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(t.above, 4)), last, clamped));
     return true;
 }
 
