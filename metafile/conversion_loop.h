@@ -152,6 +152,16 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
                                                  const int16_t* v) {
     using enum Token;
     InputStream& in = r.in;
+    r.log.command = Number(command);
+    // Colours, which drawings change most often, before the switch.
+    if (command == CmdFill) {
+        SkipColourName(r);
+        return Ops::SetFillColour(w, v[0], v[1], v[2], v[3]);
+    }
+    if (command == CmdOutline) {
+        SkipColourName(r);
+        return Ops::SetOutline(w, v[0], v[1], v[2], v[3]);
+    }
     switch (command) {
     case CmdFO:
     case CmdMp:
@@ -163,26 +173,16 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
         return kCarryOn; // read and dropped: no output
     case CmdNoFill:
         return Ops::NoFill(w);
-    case CmdFill:
-        SkipColourName(r);
-        return Ops::SetFillColour(w, v[0], v[1], v[2], v[3]);
     case CmdBitmapFill:
         return BitmapFill<Ops>(r, w, v);
     case CmdNoOutline:
         return Ops::NoOutline(w);
-    case CmdOutline:
-        SkipColourName(r);
-        return Ops::SetOutline(w, v[0], v[1], v[2], v[3]);
     case CmdDash: {
         const int16_t count = v[0];
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
         return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
     }
-    case CmdLineCap:
-        return Ops::SetLineEnd(w, v[0]);
-    case CmdLineWidth:
-        return Ops::SetLineWidth(w, v[0]);
     case CmdRect:
         return Ops::AddRectangle(w, v[0], v[1], v[2], v[3]);
     case CmdEllipse:
@@ -224,7 +224,11 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     case EndOfInput: // ends the loop before it gets here
     case CommandEnd: // no token
         return kCarryOn;
-    case CmdLine: // the path commands: RunCommand runs them
+    case CmdFill: // run above
+    case CmdOutline:
+    case CmdLineCap: // run by RunReadCommand, as the path commands are
+    case CmdLineWidth:
+    case CmdLine:
     case CmdLineAlt:
     case CmdCurve:
     case CmdCurveAlt:
@@ -256,9 +260,13 @@ template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const 
 // Runs one token whose leading numbers are read; 0 only when its writer
 // operation failed.
 template <class Ops>
-Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+__attribute__((always_inline)) inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w,
+                                                            Token command, const int16_t* v) {
     if (IsPathCommand(command)) return RunPathCommand<Ops>(w, command, v);
-    r.log.command = Number(command);
+    // The widths and line ends that drawings set between their shapes,
+    // before the switch of the rest; they note no loss.
+    if (command == Token::CmdLineWidth) return Ops::SetLineWidth(w, v[0]);
+    if (command == Token::CmdLineCap) return Ops::SetLineEnd(w, v[0]);
     return RunOtherCommand<Ops>(r, w, command, v);
 }
 

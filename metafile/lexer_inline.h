@@ -224,8 +224,8 @@ constexpr int kShortNumberSpan = 7;
 // value without its sign is ORed into `over`, which is past 32,767 when a
 // number may be past 16 bits (or is -32,768).
 template <int Count, int Bytes>
-inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* values,
-                                           uint32_t& over) {
+__attribute__((always_inline)) inline const unsigned char*
+ShortNumbersAt(const unsigned char* q, int16_t* values, uint32_t& over) {
     // Every number of the short form, and the byte after it, is looked at
     // through the masks, the blank that ends it in the buffer itself.
     static_assert(Count * kShortNumberSpan <= Bytes);
@@ -280,8 +280,8 @@ inline constexpr auto kInPlaceCounts = [] {
 constexpr ptrdiff_t kCommandSpan = 1 + 5 + 64;
 
 // The numbers after the word, by their count; null when one is not short.
-inline const unsigned char* LeadingNumbersAt(const unsigned char* p, int count, int16_t* values,
-                                             uint32_t& over) {
+__attribute__((always_inline)) inline const unsigned char*
+LeadingNumbersAt(const unsigned char* p, int count, int16_t* values, uint32_t& over) {
     // Lines and curves first: most of any drawing.
     if (count == 2) return ShortNumbersAt<2, 16>(p, values, over);
     if (count == 6) return ShortNumbersAt<6, 64>(p, values, over);
@@ -354,7 +354,9 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
 // the short form, in the buffer's middle: the same reads as NextCommand and
 // ReadInts, and the same losses, noted in `lost` (may be null) with the
 // command. Anything else gives false, and nothing is read.
-inline bool ReadCommandInPlace(InputStream& in, int16_t* values, Token* command, Losses* lost) {
+// Always inline: the conversion loop's values stay in its registers.
+__attribute__((always_inline)) inline bool ReadCommandInPlace(InputStream& in, int16_t* values,
+                                                              Token* command, Losses* lost) {
     const unsigned char* p = in.Next();
     if (in.End() - p < detail::kCommandSpan) return false;
     if (p[0] != '@') {
