@@ -105,9 +105,13 @@ inline __m128i ClampedLanes(__m128i n, uint64_t& clamped) {
     const __m128i v =
         _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(kCoordLimit)), _mm_set1_epi16(-kCoordLimit));
     const int kept = _mm_movemask_epi8(_mm_cmpeq_epi16(v, n));
-    if (kept != 0xFFFF) [[unlikely]]
-        for (int lane = 0; lane < 8; ++lane)
-            clamped += ((kept >> (2 * lane)) & 1) == 0 ? 1u : 0u;
+    if (kept != 0xFFFF) {
+        // A bit for each lane changed, added up in pairs, fours, eights.
+        uint32_t m = ~static_cast<uint32_t>(kept) & 0x5555u;
+        m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+        m = (m & 0x0F0Fu) + ((m >> 4) & 0x0F0Fu);
+        clamped += (m & 0xFFu) + (m >> 8);
+    }
     return v;
 }
 
@@ -245,6 +249,30 @@ Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
 Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
     if (!PutCoord(w, point.x, 0)) return 0;
     return PutCoord(w, point.y, last);
+}
+
+Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b) {
+    const int16_t count = b.x != a.x ? 5 : 4;
+    const PathPoint points[5] = {a, {a.x, b.y}, b, {b.x, a.y}, a};
+#if SCODL_HAVE_X86_64_KERNELS
+    // Four points and the fifth, without the loop of a record's points.
+    OutputStream& s = w.out.stream;
+    const CoordScale& scale = CurrentScale(w);
+    if (DoubleProductsServe(scale) && s.Room() >= 20) {
+        const __m128d factor = _mm_set1_pd(scale.factor);
+        uint64_t& clamped = w.report.losses.clampedCoordinates;
+        uint8_t* out = s.Tail();
+        if (FourPoints(factor, points, out, clamped)) {
+            if (count == 4)
+                out[15] |= 1u;
+            else if (!OnePoint(factor, a, true, out + 16, clamped))
+                ExactPoint(scale, a, true, out + 16, clamped);
+            s.Commit(4u * static_cast<unsigned>(count));
+            return 1;
+        }
+    }
+#endif
+    return PutPoints(w, points, count);
 }
 
 Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
