@@ -14,8 +14,9 @@ namespace {
 
 constexpr int32_t kCoordLimit = 32766;
 constexpr uint32_t kScodlSpan = 65532;
-// The span shifted so that its quotient by any side keeps more than 66
-// bits: enough for both roundings, the remainder telling the rest.
+// The span shifted so that its quotient by any side keeps more than 110
+// bits: the rounding to 64 drops more than 46 of them, which the
+// remainder never decides (below).
 constexpr int kQuotientBits = 111;
 
 // The 16 bits of a coordinate as written: clamped, lowest bit flagged.
@@ -182,10 +183,15 @@ double ComputeScaleFactor(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (m == 0) m = 1;
     // The quotient to 64 significant bits, as the extended-precision
     // division gives it, then to the 53 of the double that keeps it: two
-    // roundings, the second without knowledge of the first.
+    // roundings, the second without knowledge of the first. The remainder
+    // never decides the first: the bits it drops would be a tie only as a
+    // one and 46 zeros or more with something after them, and the binary
+    // fraction of 65532 over a side's odd part (below 2^16) has no run of
+    // more than 16 zeros before it ends; a side that is a power of two
+    // divides exactly. (Every side is checked against the exact quotient.)
     uint32_t rest = 0;
     Wide q = DivSmall(Wide{kScodlSpan} << kQuotientBits, static_cast<uint32_t>(m), rest);
-    q = RoundToBits(RoundToBits(q, 64, rest != 0), 53);
+    q = RoundToBits(RoundToBits(q, 64), 53);
     const int low = BitLength(q) - 53;
     return DoubleOf(false, (q >> low).lo, low - kQuotientBits);
 }
