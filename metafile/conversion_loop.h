@@ -260,8 +260,7 @@ template <class Ops> Status RunPathCommand(ScodlWriter& w, Token command, const 
 // Runs one token whose leading numbers are read; 0 only when its writer
 // operation failed.
 template <class Ops>
-__attribute__((always_inline)) inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w,
-                                                            Token command, const int16_t* v) {
+inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
     if (IsPathCommand(command)) return RunPathCommand<Ops>(w, command, v);
     // The widths and line ends that drawings set between their shapes,
     // before the switch of the rest; they note no loss.

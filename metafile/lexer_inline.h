@@ -238,7 +238,11 @@ ShortNumbersAt(const unsigned char* q, int16_t* values, uint32_t& over) {
         const int k = __builtin_ctzll((m.other >> d) | 0x100u);
         const int end = d + k;
         if (static_cast<unsigned>(k - 1) >= 5u || !kClasses.white[q[end]]) return nullptr;
-        const uint32_t v = words::ShortDigitsValue(words::Load8(q + d), k);
+        // Up to four digits, as most drawings' numbers have, the shorter
+        // way: a branch that such a drawing always takes alike.
+        const uint64_t x = words::Load8(q + d);
+        const uint32_t v = k <= 4 ? static_cast<uint32_t>(words::DigitsValue(x, k))
+                                  : words::ShortDigitsValue(x, 5);
         over |= v;
         values[i] = Wrap16((v ^ (0u - negative)) + negative);
         s = end + 1;
