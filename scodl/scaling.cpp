@@ -159,12 +159,11 @@ inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, u
 // One value the same way: the widths and places of texts and lines.
 inline bool OneValue(double factor, int16_t v, int32_t* n) {
     const __m128d p = _mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(factor));
-    const int32_t t = _mm_cvttsd_si32(p);
-    const double product = _mm_cvtsd_f64(p);
-    const double fraction = product >= t ? product - t : t - product;
-    // Close above a whole number other than 0 or close below the next one.
-    if ((fraction < 0x1p-20 && t != 0) || fraction > 1.0 - 0x1p-20) return false;
-    *n = t;
+    const __m128d margin = _mm_set_sd(0x1p-20);
+    const int32_t below = _mm_cvttsd_si32(_mm_sub_sd(p, margin));
+    const int32_t above = _mm_cvttsd_si32(_mm_add_sd(p, margin));
+    if (below != above) return false;
+    *n = above;
     return true;
 }
 
