@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fast.Open(a);
     plain.Open(b);
     namespace oracle = scodl::test::oracle;
-    static scodl::Losses fastLost, plainLost;
-    fastLost = scodl::Losses{};
-    plainLost = scodl::Losses{};
+    scodl::Losses fastLost, plainLost;
     for (int step = 0; step < 100000; ++step) {
         const int what = (program >> (step % 7)) + step;
         const int16_t command = static_cast<int16_t>(what % (scodl::CommandCount + 1) - 1);

@@ -54,7 +54,7 @@ inline const char* const kWords[] = {
     "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
     "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
 };
-static_assert(std::size(kWords) == CommandCount);
+static_assert(std::size(kWords) == CommandCount, "the model has a word for every command word");
 constexpr int kUnknownCommand = 10000;
 constexpr int kOpenBrace = 123;
 constexpr int kCloseBrace = 41;
