@@ -22,7 +22,7 @@ help:
 	@echo "make cross-test       the library and its tests on aarch64 and s390x (qemu-user) and i686"
 	@echo "make valgrind-test    the kept outputs and the exact scaling under valgrind"
 	@echo "make portable-test    the tests with the plain code alone (no SSE2, no vector kernels)"
-	@echo "make bench            the conversion against a byte loop, and the benchmarks of the hot operations"
+	@echo "make bench            the conversion against a byte loop, to a file and to /dev/null, and the hot operations"
 	@echo "make fuzz             each libFuzzer target for FUZZ_SECONDS (default 60), clang"
 	@echo "make web              the web page in build-web/: the filter and reader as WebAssembly (emscripten)"
 	@echo "make web-serve        ... and serves it on http://127.0.0.1:WEB_PORT/ (default 8080)"
@@ -82,12 +82,15 @@ test:
 
 # The conversion against a byte loop that reads the same file: the ratio of
 # their times (1 = as fast as reading the file) and the conversion's peak
-# memory, on the lines drawing of 100 MB (and of 1 GB with BENCH_GB=1), on a
-# realistic mix of every command word (100 MB), and on a drawing of each
-# command kind (20 MB), kept under build/bench/; with the instructions of
-# each where perf counts them; then Google Benchmark of the hot operations.
+# memory, written to a file as scodl convert writes any (synced, renamed
+# into place) and to /dev/null; on the lines drawing of 100 MB (and of 1 GB
+# with BENCH_GB=1), the project's mix of every command word (100 MB), a
+# drawing as a host writes one (100 MB, five-digit coordinates) and a
+# drawing of each command kind (20 MB), kept under build/bench/; with the
+# instructions of each where perf or callgrind counts them; then Google
+# Benchmark of the hot operations.
 BENCH_ROUNDS ?= 7
-BENCH_KINDS := m l c uF uO r wd t b8
+BENCH_KINDS := m l c uF uO r wd t b8 strokes rects texts
 export BENCH_CPU
 BENCH_DIR := build/bench
 bench:
@@ -96,14 +99,16 @@ bench:
 	  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCODL_TESTS=OFF -DSCODL_BENCH=ON
 	@$(STAGE) "build" build-bench/logs/build.log cmake --build build-bench -j $(JOBS)
 	@mkdir -p $(BENCH_DIR)
-	@for job in lines:100MB $(if $(filter 1,$(BENCH_GB)),lines:1GB) mix:100MB \
+	@for job in lines:100MB $(if $(filter 1,$(BENCH_GB)),lines:1GB) mix:100MB drawing:100MB \
 	  $(foreach k,$(BENCH_KINDS),$(k):20MB); do \
 	  kind=$${job%%:*} size=$${job#*:}; mf=$(BENCH_DIR)/$$kind-$$size.mf; \
 	  bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
 	  [ -s $$mf ] || ./build-bench/scodl_make_drawing $$bytes $$mf $$kind || exit 1; \
-	  echo "== $$kind, $$size"; \
-	  ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
-	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/$$kind-$$size.scodl || exit 1; \
+	  for out in $(BENCH_DIR)/$$kind-$$size.scodl /dev/null; do \
+	    echo "== $$kind, $$size, to $$out"; \
+	    ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
+	      -- ./build-bench/scodl convert -q $$mf -o $$out || exit 1; \
+	  done; \
 	  scripts/count-instructions $$mf ./build-bench/scodl_byteloop ./build-bench/scodl; \
 	done
 	./build-bench/scodl_bench

@@ -215,8 +215,13 @@ TEST(Edges, ManyJobsUnderALowDescriptorLimit) {
     TempFolder dir;
     std::string files;
     for (int i = 0; i < 60; ++i) {
-        WriteFile(dir.File("f" + std::to_string(i) + ".mf"), kDrawing);
-        files += " " + dir.File("f" + std::to_string(i) + ".mf");
+        // Appended in turn: g++ 12 warns (-Wrestrict) of "f" + a temporary.
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".mf";
+        WriteFile(dir.File(name), kDrawing);
+        files += ' ';
+        files += dir.File(name);
     }
     const Finished f = RunShell("ulimit -n 40; exec " + std::string(SCODL_TOOL) +
                                 " convert -q -j 1000 -d " + dir.File("out") + files);
