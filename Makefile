@@ -174,25 +174,29 @@ bench-build: build-bench/CMakeCache.txt
 
 # The conversion against a byte loop that reads the same file: the ratio of
 # their times (1 = as fast as reading the file) and the conversion's peak
-# memory, on the lines drawing of 100 MB (and of 1 GB with BENCH_GB=1), on a
-# realistic mix of every command word (100 MB), and on a drawing of each
-# command kind (20 MB), kept in build-bench/drawings/; with the instructions
-# of each where perf counts them; then Google Benchmark of the hot
-# operations.
+# memory, written to a file as scodl convert writes any (synced, renamed
+# into place) and to /dev/null; on the lines drawing of 100 MB (and of 1 GB
+# with BENCH_GB=1), the project's mix of every command word (100 MB), a
+# drawing as a host writes one (100 MB, five-digit coordinates) and a
+# drawing of each command kind (20 MB), kept in build-bench/drawings/; with
+# the instructions of each where perf or callgrind counts them; then Google
+# Benchmark of the hot operations.
 BENCH_ROUNDS ?= 7
-BENCH_KINDS := m l c uF uO r wd t b8
+BENCH_KINDS := m l c uF uO r wd t b8 strokes rects texts
 export BENCH_CPU
 BENCH_DIR := build-bench/drawings
-bench: bench-build ## the conversion against a byte loop on every kind of drawing, and the hot operations
+bench: bench-build ## the conversion against a byte loop on every kind of drawing, to a file and to /dev/null, and the hot operations
 	@mkdir -p $(BENCH_DIR)
-	@for job in lines:100MB $(if $(filter 1,$(BENCH_GB)),lines:1GB) mix:100MB \
+	@for job in lines:100MB $(if $(filter 1,$(BENCH_GB)),lines:1GB) mix:100MB drawing:100MB \
 	  $(foreach k,$(BENCH_KINDS),$(k):20MB); do \
 	  kind=$${job%%:*} size=$${job#*:}; mf=$(BENCH_DIR)/$$kind-$$size.mf; \
 	  bytes=$$(echo $$size | sed 's/MB/000000/; s/GB/000000000/'); \
 	  [ -s $$mf ] || ./build-bench/scodl_make_drawing $$bytes $$mf $$kind || exit 1; \
-	  echo "== $$kind, $$size"; \
-	  ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
-	    -- ./build-bench/scodl convert -q $$mf -o $(BENCH_DIR)/$$kind-$$size.scodl || exit 1; \
+	  for out in $(BENCH_DIR)/$$kind-$$size.scodl /dev/null; do \
+	    echo "== $$kind, $$size, to $$out"; \
+	    ./build-bench/scodl_ratio $(BENCH_ROUNDS) $$mf -- ./build-bench/scodl_byteloop $$mf \
+	      -- ./build-bench/scodl convert -q $$mf -o $$out || exit 1; \
+	  done; \
 	  scripts/count-instructions $$mf ./build-bench/scodl_byteloop ./build-bench/scodl; \
 	done
 	./build-bench/scodl_bench

@@ -10,8 +10,7 @@ uint16_t PercentRead(int64_t position, int64_t length) {
     return static_cast<uint16_t>(position * 100 / length);
 }
 
-uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
-    if (position >= span.from && position < span.to) return span.percent;
+uint16_t PercentSpanAt(PercentSpan& span, int64_t position, int64_t length) {
     const uint16_t percent = PercentRead(position, length);
     if (length > 0 && position >= 0) {
         // The positions p with p * 100 / length == q.

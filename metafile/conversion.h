@@ -85,8 +85,14 @@ struct MetafileReader {
 [[nodiscard]] Status ReadHeader(MetafileReader& r, ScodlWriter& w);
 // The percentage of the input read, for the progress report.
 uint16_t PercentRead(int64_t position, int64_t length);
-// PercentRead, with the division only when the position leaves the span.
-uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length);
+// The span moved to the position, and its percentage.
+uint16_t PercentSpanAt(PercentSpan& span, int64_t position, int64_t length);
+// PercentRead, with the division only when the position leaves the span:
+// inline, for the report after every item.
+inline uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
+    if (position >= span.from && position < span.to) return span.percent;
+    return PercentSpanAt(span, position, length);
+}
 // After a failed conversion: releases the pattern and forgets the input
 // stream; the host's descriptor stays open.
 void AbandonInput(MetafileReader& r, MemoryBlocks& memory);

@@ -291,6 +291,16 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
                                                  const int16_t* v) {
     using enum Token;
     InputStream& in = r.in;
+    r.log.command = Number(command);
+    // Colours, which drawings change most often, before the switch.
+    if (command == CmdFill) {
+        SkipColourName(r);
+        return Ops::SetFillColour(w, v[0], v[1], v[2], v[3]);
+    }
+    if (command == CmdOutline) {
+        SkipColourName(r);
+        return Ops::SetOutline(w, v[0], v[1], v[2], v[3]);
+    }
     switch (command) {
     case CmdFO:
     case CmdMp:
@@ -302,26 +312,16 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
         return kCarryOn; // read and dropped: no output
     case CmdNoFill:
         return Ops::NoFill(w);
-    case CmdFill:
-        SkipColourName(r);
-        return Ops::SetFillColour(w, v[0], v[1], v[2], v[3]);
     case CmdBitmapFill:
         return BitmapFill<Ops>(r, w, v);
     case CmdNoOutline:
         return Ops::NoOutline(w);
-    case CmdOutline:
-        SkipColourName(r);
-        return Ops::SetOutline(w, v[0], v[1], v[2], v[3]);
     case CmdDash: {
         const int16_t count = v[0];
         int16_t dashes[MaxDashValues];
         const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
         return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
     }
-    case CmdLineCap:
-        return Ops::SetLineEnd(w, v[0]);
-    case CmdLineWidth:
-        return Ops::SetLineWidth(w, v[0]);
     case CmdRect:
         return RectangleNoted<Ops>(r, w, command, v);
     case CmdEllipse:
@@ -363,7 +363,11 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     case EndOfInput: // ends the loop before it gets here
     case CommandEnd: // no token
         return kCarryOn;
-    case CmdLine: // the path commands: RunCommand runs them
+    case CmdFill: // run above
+    case CmdOutline:
+    case CmdLineCap: // run by RunReadCommand, as the path commands are
+    case CmdLineWidth:
+    case CmdLine:
     case CmdLineAlt:
     case CmdCurve:
     case CmdCurveAlt:
@@ -374,9 +378,17 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
     return kCarryOn; // not reached: every token has its case
 }
 
-// Runs a path command whose arguments are read. A line that ends past the
-// reach, a curve and a move go the ways that note where points past the
-// reach came from.
+// Runs a path command whose arguments are read: the six of the list,
+// which a comparison or two tell apart. A line that ends past the reach, a
+// curve and a move go the ways that note where points past the reach came
+// from.
+static_assert(detail::kPathCommands == ((uint64_t{1} << Number(Token::CmdLine)) |
+                                        (uint64_t{1} << Number(Token::CmdLineAlt)) |
+                                        (uint64_t{1} << Number(Token::CmdCurve)) |
+                                        (uint64_t{1} << Number(Token::CmdCurveAlt)) |
+                                        (uint64_t{1} << Number(Token::CmdMove)) |
+                                        (uint64_t{1} << Number(Token::CmdPaint))),
+              "RunPathCommand runs each path command of the list");
 template <class Ops>
 Status RunPathCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
     if (command == Token::CmdLine || command == Token::CmdLineAlt) {
@@ -401,9 +413,12 @@ Status RunPathCommand(MetafileReader& r, ScodlWriter& w, Token command, const in
 // Runs one token whose leading numbers are read; 0 only when its writer
 // operation failed.
 template <class Ops>
-Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
     if (IsPathCommand(command)) return RunPathCommand<Ops>(r, w, command, v);
-    r.log.command = Number(command);
+    // The widths and line ends that drawings set between their shapes,
+    // before the switch of the rest; they note no loss.
+    if (command == Token::CmdLineWidth) return Ops::SetLineWidth(w, v[0]);
+    if (command == Token::CmdLineCap) return Ops::SetLineEnd(w, v[0]);
     return RunOtherCommand<Ops>(r, w, command, v);
 }
 
@@ -518,7 +533,7 @@ Status RunConversionWith(MetafileReader& r, ScodlWriter& w, const ProgressLink& 
         // Most commands are read whole in the short way, paths most of all.
         int16_t v[MostLeadingNumbers];
         Token code;
-        if (ReadCommandInPlace(r.in, v, &code)) {
+        if (ReadCommandInPlace(r.in, v, &code, r.log.lost)) {
             if (!loop::RunReadCommand<Ops>(r, w, code, v)) return 0;
         } else {
             code = NextCommandInPlace(r.in);

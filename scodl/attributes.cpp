@@ -22,6 +22,24 @@ uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
     return WriteRecord(w, Opcode::ColourPair, s, PayloadLength(Opcode::ColourPair), nullptr, 0);
 }
 
+// The low 16 bits of the width scaled, as Scaled gives them, remembered
+// for the writer's scale factor. A factor that is no number is never equal
+// to the one remembered, and each width is scaled anew.
+uint16_t ScaledWidth(ScodlWriter& w, int16_t width) {
+    LineWidthMemo& m = w.widths;
+    if (!(m.factor == w.ScaleFactor)) {
+        m.factor = w.ScaleFactor;
+        for (int32_t& held : m.width)
+            held = LineWidthMemo::kEmpty;
+    }
+    const int slot = width & (LineWidthMemo::kSlots - 1);
+    if (m.width[slot] != width) {
+        m.width[slot] = width;
+        m.scaled[slot] = static_cast<uint16_t>(Scaled(w, width));
+    }
+    return m.scaled[slot];
+}
+
 } // namespace
 
 Status NoFill(ScodlWriter& w) {
@@ -71,7 +89,7 @@ Status SetLineEnd(ScodlWriter& w, int16_t cap) {
 
 Status SetLineWidth(ScodlWriter& w, int16_t width) {
     DrawState& d = w.draw;
-    d.LineWidth = static_cast<uint16_t>(Scaled(w, width));
+    d.LineWidth = ScaledWidth(w, width);
     if (d.OutlineOff) return 1;
     if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     return 1;

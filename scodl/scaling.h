@@ -55,5 +55,9 @@ int32_t UnclampedReach(ScodlWriter& w);
 // bytes, the same clamp count and the same failure, at the same coordinate,
 // as a PutPoint for each.
 [[nodiscard]] Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count);
+// The points of a rectangle's polygon record from its corners a and b:
+// (a.x, a.y), (a.x, b.y), (b.x, b.y), (b.x, a.y) and, unless b.x is a.x,
+// (a.x, a.y) again: PutPoints of those points, which it is.
+[[nodiscard]] Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b);
 
 } // namespace scodl

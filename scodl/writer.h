@@ -39,6 +39,7 @@ struct ScodlWriter {
     double ScaleFactor = 0.0;
     CoordScale scale; // ScaleFactor taken apart (CurrentScale)
     DrawState draw;
+    LineWidthMemo widths;
     PathBuffer path;
     ColourTable colours = InitialColourTable();
     uint8_t PaletteMap[PaletteEntries] = {};

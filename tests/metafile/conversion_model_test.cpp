@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "metafile/lexer.h"
 #include "support/conversion_pair.h"
 #include "support/files.h"
 #include "support/generated_drawings.h"
@@ -162,6 +163,26 @@ TEST(ConversionModel, AgreesOnTheKeptDrawings) {
     for (const GeneratedDrawing& g : kGeneratedDrawings) {
         SCOPED_TRACE(g.name);
         ExpectAgreement(DrawingMaker(g.seed).Make(g.size, g.box));
+    }
+}
+
+// Every word of the lexer's list, after a path begun, with more numbers
+// than any word reads, then a hex block, a string and more; with a string
+// first; and with its arguments missing: the model, whose table is typed
+// from the format, runs each as the loop does.
+TEST(ConversionModel, AgreesOnEveryCommandWord) {
+    const char* const kAfter[] = {
+        " 10 -20 30 40 50 60 70 80 90 100 110 120 130 140 32 2 <FFFFFFFF00000000> \"text\" 7 8 9\n",
+        " \"Helvetica\" 12 0 0 1 2 3 4 5 6 7 8\n",
+        "\n@l 5 5\n",
+    };
+    for (int i = 0; i < CommandCount; ++i) {
+        for (const char* after : kAfter) {
+            const std::string mf = "{ @TavixMF 0 -1000 1000 1000 -1000\n@m 0 0 @l 10 10\n" +
+                                   std::string(CommandWord(i)) + after + "@p\n}\n";
+            SCOPED_TRACE(mf);
+            ExpectAgreement(mf);
+        }
     }
 }
 

@@ -30,20 +30,28 @@ Losses LossesOf(const std::string& metafile, uint16_t* result = nullptr) {
 
 class DamagedMetafile : public ::testing::TestWithParam<LossCase> {};
 
+// Blanks after a drawing, enough for the readers in place (which need some
+// seventy bytes before the buffer's end) to take its last commands, which
+// the readers of every text take at the input's end.
+const std::string kRoomToReadInPlace(80, ' ');
+
 TEST_P(DamagedMetafile, CountsItsLossAndConvertsTheRest) {
     const LossCase& c = GetParam();
-    uint16_t result = 0;
-    const Losses lost = LossesOf(kCentredBoxHeader + c.metafile, &result);
-    EXPECT_EQ(result, 1);
-    for (int k = 0; k < kLossKinds; ++k) {
-        const auto kind = static_cast<LossKind>(k);
-        EXPECT_EQ(lost.Count(kind), kind == c.kind ? c.count : 0) << LossKindName(kind);
+    for (const std::string& after : {std::string(), kRoomToReadInPlace}) {
+        SCOPED_TRACE(after.size());
+        uint16_t result = 0;
+        const Losses lost = LossesOf(kCentredBoxHeader + c.metafile + after, &result);
+        EXPECT_EQ(result, 1);
+        for (int k = 0; k < kLossKinds; ++k) {
+            const auto kind = static_cast<LossKind>(k);
+            EXPECT_EQ(lost.Count(kind), kind == c.kind ? c.count : 0) << LossKindName(kind);
+        }
+        ASSERT_GE(lost.eventsKept, 1u);
+        EXPECT_EQ(lost.events[0].kind, c.kind);
+        const char* word = CommandWord(lost.events[0].command);
+        EXPECT_STREQ(word != nullptr ? word : "", c.command);
+        EXPECT_GT(lost.events[0].offset, 0);
     }
-    ASSERT_GE(lost.eventsKept, 1u);
-    EXPECT_EQ(lost.events[0].kind, c.kind);
-    const char* word = CommandWord(lost.events[0].command);
-    EXPECT_STREQ(word != nullptr ? word : "", c.command);
-    EXPECT_GT(lost.events[0].offset, 0);
 }
 
 const std::string kLong(450, 'a');
@@ -61,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "@l"},
         LossCase{"Past16Bits", "@dt 3 70000 -32769 -32768\n", LossKind::NumberPast16Bits, 2, "@dt"},
         LossCase{"AWidthPast16Bits", "@wd 40000\n", LossKind::NumberPast16Bits, 1, "@wd"},
+        LossCase{"ColourLevelsPast16Bits", "@uF 40000 -32769 -32768 32767 \"x\"\n",
+                 LossKind::NumberPast16Bits, 2, "@uF"},
         LossCase{"MissingNumber", "@m 0 0 @l 5 @l 1 1 @p\n", LossKind::MissingArgument, 1, "@l"},
         LossCase{"MissingText", "@t 0 0 10 0 0 0 0 0 @p\n", LossKind::MissingArgument, 1, "@t"},
         LossCase{"CutInAPath", "@m 0 0 @l 10 10 @l 20 20", LossKind::UnfinishedPath, 1, ""},
@@ -75,6 +85,55 @@ INSTANTIATE_TEST_SUITE_P(
                  LossKind::PatternTooLarge, 1, "@mbF"},
         LossCase{"OutsideTheBox", "@m 0 0 @l 2000 0 @p\n", LossKind::ClampedCoordinate, 1, "@l"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Five digits past 16 bits where a path's coordinates are read in place
+// and at the input's end: each told where the readers of every text tell
+// it, just after its blank.
+TEST(Losses, FiveDigitsPast16BitsInAPath) {
+    const std::string header = "@TavixMF 0 -30000 30000 30000 -30000\n";
+    const std::string path = "@m 0 0 @l 40000 -40000 @l -3000 3000 @p\n";
+    for (const std::string& after : {std::string(), kRoomToReadInPlace}) {
+        SCOPED_TRACE(after.size());
+        const Losses lost = LossesOf(header + path + after);
+        EXPECT_EQ(lost.Count(LossKind::NumberPast16Bits), 2u);
+        ASSERT_EQ(lost.eventsKept, 2u);
+        for (uint32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(lost.events[i].kind, LossKind::NumberPast16Bits);
+            EXPECT_STREQ(CommandWord(lost.events[i].command), "@l");
+        }
+        EXPECT_EQ(lost.events[0].offset, static_cast<int64_t>(header.size() + 16));
+        EXPECT_EQ(lost.events[1].offset, static_cast<int64_t>(header.size() + 23));
+    }
+}
+
+// A loss met many times at once is one event that holds its count, and
+// counts as many: braces before the header that none closes, coordinates
+// of one polygon clamped.
+TEST(Losses, ManyAtOnceAreOneEventWithTheirCount) {
+    const Losses lost =
+        LossesOf("{ { {\n" + kCentredBoxHeader + "@m 2000 0 @l 2000 -2000 @p\n@l 0 0\n");
+    EXPECT_EQ(lost.Count(LossKind::MissingBrace), 3u);
+    EXPECT_EQ(lost.Count(LossKind::ClampedCoordinate), 3u);
+    // The clamps at the commands that brought their points: one of the
+    // move's, both of the line's.
+    ASSERT_EQ(lost.eventsKept, 4u);
+    EXPECT_EQ(lost.eventsMet, 4u);
+    EXPECT_EQ(lost.events[0].kind, LossKind::ClampedCoordinate);
+    EXPECT_EQ(lost.events[0].command, Number(Token::CmdMove));
+    EXPECT_EQ(lost.events[0].count, 1u);
+    EXPECT_EQ(lost.events[1].kind, LossKind::ClampedCoordinate);
+    EXPECT_EQ(lost.events[1].command, Number(Token::CmdLine));
+    EXPECT_EQ(lost.events[1].count, 2u);
+    EXPECT_EQ(lost.events[2].kind, LossKind::UnfinishedPath);
+    EXPECT_EQ(lost.events[2].count, 1u);
+    EXPECT_EQ(lost.events[3].kind, LossKind::MissingBrace);
+    EXPECT_EQ(lost.events[3].count, 3u);
+    EXPECT_EQ(DescribeLoss(lost.events[1]),
+              "byte " + std::to_string(lost.events[1].offset) +
+                  ", @l: 2 coordinates clamped to the edge of the SCODL frame");
+    EXPECT_EQ(DescribeLoss(lost.events[3]),
+              "byte " + std::to_string(lost.events[3].offset) + ": 3 closing braces missing");
+}
 
 TEST(Losses, ABraceThatIsNotClosedIsMissing) {
     const Losses lost = LossesOf("{ {\n" + kCentredBoxHeader + "@m 0 0 @l 1 1 @p }\n");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "metafile/conversion_loop.h"
@@ -46,12 +47,14 @@ inline bool HexDigit(int c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == 0;
 }
 
-// The command words, their index the command's number.
-inline const char* const kWords[32] = {
+// The command words, their index the command's number; as many as the
+// lexer's, so that a word added there and not here stops the build.
+inline const char* const kWords[] = {
     "@TavixMF", "@FO", "@mp",  "@xF",  "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
     "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
     "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
 };
+static_assert(std::size(kWords) == CommandCount, "the model has a word for every command word");
 constexpr int kUnknownCommand = 10000;
 constexpr int kOpenBrace = 123;
 constexpr int kCloseBrace = 41;
@@ -75,7 +78,7 @@ inline int CommandWord(Input& in) {
             break;
         }
     }
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < CommandCount; ++i)
         if (word == kWords[i]) return i;
     return kUnknownCommand;
 }
@@ -274,7 +277,7 @@ template <class Ops> class Conversion {
         for (;;) {
             const int code = NextCommand(in_);
             if (code == kEnd) return 1;
-            if (code >= 1 && code <= 31 && !RunCommand(code)) return 0;
+            if (code >= 1 && code < CommandCount && !RunCommand(code)) return 0;
             if (w_.out.stream.Failed()) return WriteFailed();
             const int64_t length = in_.Length();
             const uint16_t percent =
