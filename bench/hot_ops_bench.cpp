@@ -89,7 +89,7 @@ void BM_ReadCommandsInPlace(benchmark::State& state) {
         long commands = 0;
         for (;;) {
             scodl::Token path;
-            if (scodl::ReadCommandInPlace(in, v, &path)) {
+            if (scodl::ReadCommandInPlace(in, v, &path, nullptr)) {
                 ++commands;
                 continue;
             }

@@ -9,7 +9,18 @@
 //          palettes repeat, and some coordinates outside the header's box;
 //   m, l, c, uF, uO, r, wd, t, b8
 //          one command kind each, its arguments as the mix has them (the
-//          paths' moves and paints, a bitmap's palette and rows, around).
+//          paths' moves and paints, a bitmap's palette and rows, around);
+//   drawing
+//          a drawing as a host writes one, in a box of 40,000 by 30,000
+//          units, so that most coordinates have five digits and a sign:
+//          shapes anywhere in it, each a path of lines and curves around
+//          its place with colours and often a width of its own, then
+//          rectangles, labels with their font, strokes, now and then an
+//          image;
+//   strokes
+//          the outline on, and a short stroke after every width;
+//   rects  rectangles, the fill colour changed before every other one;
+//   texts  labels in groups, each group after its font and size.
 //   scodl_make_drawing BYTES FILE [KIND]
 #include <cstdarg>
 #include <cstdio>
@@ -42,8 +53,10 @@ class Maker {
     // n coordinates, made in order (the arguments of a call are not).
     std::string Coords(int n, bool loose = false) {
         std::string s;
-        for (int i = 0; i < n; ++i)
-            s += (i > 0 ? " " : "") + std::to_string(loose ? LooseCoord() : Coord());
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) s += ' ';
+            s += std::to_string(loose ? LooseCoord() : Coord());
+        }
         return s;
     }
 
@@ -157,6 +170,93 @@ class Maker {
         }
     }
 
+    // Shapes of a drawing, placed anywhere in its box of 40,000 by 30,000
+    // units; a shape's points lie around its place.
+    static constexpr int kHalfWidth = 20000, kHalfHeight = 15000;
+    int Around(int centre, int spread, int half) {
+        const int v = centre + Pick(2 * spread + 1) - spread;
+        return v < -half ? -half : v > half ? half : v;
+    }
+    std::string Place(int cx, int cy, int spread) {
+        return std::to_string(Around(cx, spread, kHalfWidth)) + ' ' +
+               std::to_string(Around(cy, spread, kHalfHeight));
+    }
+    std::string AnyPlace() { return Place(0, 0, kHalfWidth); }
+
+    // A path of lines and curves in its own colours, often with a width.
+    void Shape() {
+        if (Pick(10) < 7) Colour("@uF");
+        const int outline = Pick(10);
+        if (outline < 3)
+            Colour("@uO");
+        else if (outline == 3)
+            Line("@xO\n");
+        if (Pick(10) < 4) Line("@wd %d\n", 1 + Pick(120));
+        const int cx = Around(0, kHalfWidth, kHalfWidth), cy = Around(0, kHalfHeight, kHalfHeight);
+        const int spread = 200 + Pick(4000);
+        Line("@m %s\n", Place(cx, cy, spread).c_str());
+        const int n = 3 + Pick(25);
+        for (int i = 0; i < n; ++i) {
+            if (Pick(4) == 0) {
+                const std::string a = Place(cx, cy, spread), b = Place(cx, cy, spread),
+                                  c = Place(cx, cy, spread);
+                Line("@c %s %s %s\n", a.c_str(), b.c_str(), c.c_str());
+            } else {
+                Line("@l %s\n", Place(cx, cy, spread).c_str());
+            }
+        }
+        if (Pick(10) < 6) Line("@cl\n");
+        Line("@p\n");
+    }
+    void Box() {
+        const std::string centre = AnyPlace();
+        const int w = 50 + Pick(6000), h = 50 + Pick(4000);
+        Line("@r %s %d %d 0 0\n@p\n", centre.c_str(), w, h);
+    }
+    void Label() {
+        static const char* const kTexts[] = {"Label",       "North wall", "1:50",
+                                             "Section A-A", "Drawn by",   "Scale 1:100 at A3"};
+        const std::string at = AnyPlace();
+        const int size = 100 + Pick(900), angle = Pick(10) < 7 ? 0 : 10 * Pick(360) - 1800;
+        Line("@t %s %d %d %d %d 0 0 \"%s\"\n", at.c_str(), size, angle, Pick(5), Pick(30),
+             kTexts[Pick(6)]);
+    }
+    void Font() {
+        static const char* const kFonts[] = {"Helvetica", "Times-Roman", "Courier", "Futura"};
+        Line("@f \"%s\" %d 0 0\n", kFonts[Pick(4)], 100 + Pick(900));
+    }
+    void Stroke(int cx, int cy, int spread) {
+        Line("@wd %d\n@m %s\n", 1 + Pick(120), Place(cx, cy, spread).c_str());
+        const int n = 1 + Pick(3);
+        for (int i = 0; i < n; ++i)
+            Line("@l %s\n", Place(cx, cy, spread).c_str());
+        Line("@p\n");
+    }
+
+    void Drawing() {
+        const double x = Share();
+        if (x < 0.60) {
+            Shape();
+        } else if (x < 0.75) {
+            if (Pick(2) == 0) Colour("@uF");
+            Box();
+        } else if (x < 0.87) {
+            if (Pick(3) == 0) Font();
+            Label();
+        } else if (x < 0.95) {
+            Stroke(Around(0, kHalfWidth, kHalfWidth), Around(0, kHalfHeight, kHalfHeight), 1500);
+        } else if (x < 0.97) {
+            Line("@lc %d\n@dt 2 %d %d\n", Pick(2), 10 + Pick(300), 10 + Pick(300));
+        } else if (x < 0.99) {
+            Line(Pick(2) == 0 ? "@xO\n" : "@xF\n");
+        } else if (x < 0.997) {
+            const std::string at = AnyPlace();
+            Line("@ch %s 300 %d %d\n", at.c_str(), 10 * Pick(360), 65 + Pick(26));
+        } else {
+            Bitmap();
+        }
+    }
+
     // One kind of command, with what it needs around it.
     bool Kind(const char* kind) {
         const std::string k = kind;
@@ -183,6 +283,16 @@ class Maker {
             Text();
         } else if (k == "b8") {
             Bitmap();
+        } else if (k == "strokes") {
+            if (total == 0) Line("@uO 0 0 0 255\n");
+            Stroke(Coord() / 2, Coord() / 2, 300);
+        } else if (k == "rects") {
+            if (Pick(2) == 0) Colour("@uF");
+            Rectangle();
+        } else if (k == "texts") {
+            Line("@f \"Helvetica\" %d 0 0\n", 20 + Pick(60));
+            for (int i = 1 + Pick(4); i > 0; --i)
+                Text();
         } else {
             return false;
         }
@@ -202,24 +312,29 @@ class Maker {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: scodl_make_drawing BYTES FILE [lines|mix|m|l|c|uF|uO|r|wd|t|b8]\n");
+        std::fprintf(stderr, "usage: scodl_make_drawing BYTES FILE "
+                             "[lines|mix|drawing|m|l|c|uF|uO|r|wd|t|b8|strokes|rects|texts]\n");
         return 2;
     }
     const long long size = std::atoll(argv[1]);
     const char* kind = argc == 4 ? argv[3] : "lines";
     std::FILE* f = std::fopen(argv[2], "wb");
     if (f == nullptr) return 2;
-    // The header is not counted, as it never was.
-    std::fputs("{ @TavixMF 0 -1000 1000 1000 -1000\n", f);
-    Maker m(f);
     const bool lines = std::strcmp(kind, "lines") == 0;
     const bool mix = std::strcmp(kind, "mix") == 0;
+    const bool drawing = std::strcmp(kind, "drawing") == 0;
+    // The header is not counted, as it never was.
+    std::fputs(drawing ? "{ @TavixMF 0 -20000 15000 20000 -15000\n"
+                       : "{ @TavixMF 0 -1000 1000 1000 -1000\n",
+               f);
+    Maker m(f);
     while (m.total < size) {
         if (lines)
             m.Lines();
         else if (mix)
             m.Mix();
+        else if (drawing)
+            m.Drawing();
         else if (!m.Kind(kind)) {
             std::fprintf(stderr, "scodl_make_drawing: unknown kind '%s'\n", kind);
             return 2;

@@ -3,7 +3,7 @@
 # operation on the x87. Its programs run natively through the target's own
 # loader and libraries, since gcc-multilib cannot sit beside the other
 # cross compilers.
-# Usage: cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
+# Usage: cmake -S . -B build-cross/i686 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(SCODL_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_C_FLAGS_INIT "-march=pentiumpro -mfpmath=387")

@@ -39,12 +39,7 @@ struct FilterLoad {
 };
 
 // The load behind a Library, for the project's own tests and tools.
-struct LibraryAccess {
-    static FilterLoad& Load(Library& lib) { return *lib.load_; }
-};
-inline FilterLoad& LoadOf(Library& lib) {
-    return LibraryAccess::Load(lib);
-}
+FilterLoad& LoadOf(Library& lib);
 
 [[nodiscard]] Status FilterInformation(FilterLoad& f, uint16_t code, void* buffer);
 [[nodiscard]] Status FilterInitialize(FilterLoad& f, const HostLink& host);

@@ -1,12 +1,23 @@
 // The C++ API: a Library is one load, and tells how its last conversion ended.
 #include <cstring>
+#include <type_traits>
 
 #include "filter_load.h"
 
 namespace scodl {
 
-Library::Library() : load_(std::make_unique<FilterLoad>()) {}
-Library::~Library() = default;
+Library::Library() : load_(new FilterLoad) {}
+Library::~Library() {
+    delete load_;
+}
+
+// The public header names no way in: a Library is standard-layout with the
+// load's pointer as its one member, which shares the object's address.
+FilterLoad& LoadOf(Library& lib) {
+    static_assert(std::is_standard_layout_v<Library> && sizeof(Library) == sizeof(FilterLoad*),
+                  "the load's pointer is a Library's one member");
+    return **reinterpret_cast<FilterLoad**>(&lib);
+}
 
 uint16_t Library::Information(uint16_t code, void* buffer) {
     return FilterInformation(*load_, code, buffer);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 100000; ++step) {
         // Now and then a command read whole, as the conversion loop does.
         scodl::Token read;
-        if ((program + step) % 3 == 0 && scodl::ReadCommandInPlace(in, values, &read)) continue;
+        if ((program + step) % 3 == 0 && scodl::ReadCommandInPlace(in, values, &read, nullptr))
+            continue;
         if (scodl::NextCommand(in) == scodl::Token::EndOfInput) break;
         switch ((program + step) % 5) {
         case 0:

@@ -82,7 +82,7 @@ class TextLister {
         const std::string fields = fields_.str();
         char head[48];
         std::snprintf(head, sizeof head, fields.empty() ? "%8zu  %3u  %s" : "%8zu  %3u  %-16s  ",
-                      r.offset, r.opcode, RecordName(r.opcode));
+                      r.offset, Byte(r.opcode), RecordName(r.opcode));
         out_ << head << fields;
         out_ << '\n';
         if (const auto* poly = std::get_if<PolygonRecord>(&r.body); poly && verbose_) {
@@ -178,7 +178,7 @@ class JsonLister {
     void List(const Record& r) {
         json j;
         j["offset"] = r.offset;
-        j["opcode"] = r.opcode;
+        j["opcode"] = Byte(r.opcode);
         j["name"] = RecordName(r.opcode);
         std::visit([this, &j](const auto& body) { Fields(j, body); }, r.body);
         out_ << j.dump() << '\n';
@@ -338,28 +338,44 @@ struct Summary {
 
 } // namespace
 
-std::string SummaryLine(const std::string& name, Bytes bytes) {
+FileSummary Summarize(Bytes bytes) {
     Summary s;
     Reader reader(bytes);
     Record r;
     Reader::Step step;
     while ((step = reader.Next(r)) == Reader::Step::Record)
         s.Take(r);
-    int colours = 0;
+    FileSummary f;
+    f.bytes = bytes.size();
+    f.records = s.records;
     for (bool u : s.used)
-        colours += u ? 1 : 0;
-    std::string line = name + ": SCODL, " + CountOf(bytes.size(), "byte", "bytes") + ", " +
+        f.coloursUsed += u ? 1 : 0;
+    f.framed = s.any;
+    f.left = s.left;
+    f.bottom = s.bottom;
+    f.right = s.right;
+    f.top = s.top;
+    f.polygons = s.polygons;
+    f.texts = s.texts;
+    f.images = s.images;
+    if (step != Reader::Step::Done) f.problem = reader.problem();
+    return f;
+}
+
+std::string SummaryLine(const std::string& name, Bytes bytes) {
+    const FileSummary s = Summarize(bytes);
+    std::string line = name + ": SCODL, " + CountOf(s.bytes, "byte", "bytes") + ", " +
                        CountOf(s.records, "record", "records") + ", " +
-                       CountOf(static_cast<uint64_t>(colours), "colour used", "colours used") +
+                       CountOf(static_cast<uint64_t>(s.coloursUsed), "colour used", "colours used") +
                        ", ";
-    line += s.any ? "frame " + std::to_string(s.left) + "," + std::to_string(s.bottom) + " to " +
-                        std::to_string(s.right) + "," + std::to_string(s.top)
-                  : std::string("no frame");
+    line += s.framed ? "frame " + std::to_string(s.left) + "," + std::to_string(s.bottom) + " to " +
+                           std::to_string(s.right) + "," + std::to_string(s.top)
+                     : std::string("no frame");
     line += ", " + CountOf(s.polygons, "polygon", "polygons") + ", " +
             CountOf(s.texts, "text", "texts") + ", " + CountOf(s.images, "image", "images") + ", ";
-    if (step == Reader::Step::Done) return line + "well formed";
-    return line + "malformed at offset " + std::to_string(reader.problem().offset) + ": " +
-           Describe(reader.problem());
+    if (s.problem.fault == Fault::None) return line + "well formed";
+    return line + "malformed at offset " + std::to_string(s.problem.offset) + ": " +
+           Describe(s.problem);
 }
 
 } // namespace scodl::inspect

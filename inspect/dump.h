@@ -2,6 +2,7 @@
 // record, and the well-formedness check.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -22,6 +23,19 @@ struct DumpOptions {
 // a mapped file's, gets back the pages the listing has passed.
 Problem DumpRecords(Bytes bytes, const DumpOptions& options, std::ostream& out,
                     const FileBytes* source = nullptr);
+
+// What a summary tells of a file, in figures.
+struct FileSummary {
+    uint64_t bytes = 0;
+    uint64_t records = 0; // before the first fault
+    int coloursUsed = 0;
+    bool framed = false; // some polygon point or text position gives a frame
+    int16_t left = 0, bottom = 0, right = 0, top = 0;
+    uint64_t polygons = 0, texts = 0, images = 0;
+    Problem problem; // Fault::None for a well-formed file
+};
+
+FileSummary Summarize(Bytes bytes);
 
 // One line for a file, in the manner of `identify`: "NAME: SCODL, 802
 // bytes, 5 records, 2 colours used, frame -100,-100 to 3276,3276, 1

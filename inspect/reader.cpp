@@ -23,37 +23,10 @@ double TextOrientationRecord::Degrees() const {
            std::numbers::pi;
 }
 
-const char* RecordName(uint8_t opcode) {
-    switch (opcode) {
-    case OpColourTable:
-        return "colour table";
-    case OpLineAttributes:
-        return "line attributes";
-    case OpColourPair:
-        return "colour pair";
-    case OpFilledPolygon:
-        return "filled polygon";
-    case OpOutlinePolygon:
-        return "outline polygon";
-    case OpImageRectangle:
-        return "image rectangle";
-    case OpImageData:
-        return "image data";
-    case OpTextOrientation:
-        return "text orientation";
-    case OpTextAttribute:
-        return "text attribute";
-    case OpCharacterSize:
-        return "character size";
-    case OpTextPosition:
-        return "text position";
-    case OpTextString:
-        return "text string";
-    case OpEnd:
-        return "end";
-    default:
-        return "unknown";
-    }
+// The name of a record whose opcode byte the reader took.
+const char* NameOf(uint8_t byte) {
+    Opcode op;
+    return OpcodeOf(byte, &op) ? RecordName(op) : "unknown";
 }
 
 std::string Describe(const Problem& p) {
@@ -65,16 +38,16 @@ std::string Describe(const Problem& p) {
         std::snprintf(buf, sizeof buf, "unknown opcode %u", p.opcode);
         break;
     case Fault::CutShort:
-        if (p.opcode == OpTextString)
+        if (p.opcode == Byte(Opcode::TextString))
             std::snprintf(buf, sizeof buf,
                           "record cut short (text string without its closing byte 255)");
         else
             std::snprintf(buf, sizeof buf, "record cut short (%s record: %zu of %zu bytes)",
-                          RecordName(p.opcode), p.have, p.need);
+                          NameOf(p.opcode), p.have, p.need);
         break;
     case Fault::PolygonUnclosed:
         std::snprintf(buf, sizeof buf, "polygon without its closing flag (%s record)",
-                      RecordName(p.opcode));
+                      NameOf(p.opcode));
         break;
     case Fault::ImageRowUnended:
         std::snprintf(buf, sizeof buf, "image row without its end (row %llu, at offset %zu)",
@@ -118,15 +91,16 @@ Reader::Step Reader::Next(Record& out) {
         return Fail(Fault::MissingEnd, pos_);
     }
 
-    const uint8_t op = bytes_[pos_];
-    const int length = PayloadLength(op);
-    problem_.opcode = op;
-    if (length < 0) {
+    problem_.opcode = bytes_[pos_];
+    Opcode op;
+    if (!OpcodeOf(bytes_[pos_], &op)) {
         problem_.at = pos_;
         return Fail(Fault::UnknownOpcode, pos_);
     }
+    const int length = PayloadLength(op);
     const size_t payloadAt = pos_ + 1;
-    const size_t need = static_cast<size_t>(length) + (op == OpColourTable ? ColourPlaneBytes : 0);
+    const size_t need =
+        static_cast<size_t>(length) + (op == Opcode::ColourTable ? ColourPlaneBytes : 0);
     if (size - payloadAt < need) {
         problem_.need = need;
         problem_.have = size - payloadAt;
@@ -138,38 +112,38 @@ Reader::Step Reader::Next(Record& out) {
     out.opcode = op;
     const Bytes p = bytes_.subspan(payloadAt, need);
     switch (op) {
-    case OpColourTable:
+    case Opcode::ColourTable:
         out.body = ColourTableRecord{p.subspan(1, ColourPlaneBytes)};
         break;
-    case OpLineAttributes:
+    case Opcode::LineAttributes:
         out.body = LineAttributesRecord{p[0], Word(p, 1)};
         break;
-    case OpColourPair:
+    case Opcode::ColourPair:
         out.body = ColourPairRecord{p[0], p[1]};
         break;
-    case OpFilledPolygon:
-    case OpOutlinePolygon:
+    case Opcode::FilledPolygon:
+    case Opcode::OutlinePolygon:
         return ReadPolygon(out, payloadAt);
-    case OpImageRectangle:
+    case Opcode::ImageRectangle:
         out.body = ImageRectangleRecord{Word(p, 1), Word(p, 3), Word(p, 5), Word(p, 7)};
         break;
-    case OpImageData:
+    case Opcode::ImageData:
         return ReadImageData(out, payloadAt + 1);
-    case OpTextOrientation:
+    case Opcode::TextOrientation:
         out.body = TextOrientationRecord{Word(p, 0), Word(p, 2)};
         break;
-    case OpTextAttribute:
+    case Opcode::TextAttribute:
         out.body = TextAttributeRecord{p[0], p[1], Word(p, 2)};
         break;
-    case OpCharacterSize:
+    case Opcode::CharacterSize:
         out.body = CharacterSizeRecord{Word(p, 0), Word(p, 2)};
         break;
-    case OpTextPosition:
+    case Opcode::TextPosition:
         out.body = TextPositionRecord{Word(p, 0), Word(p, 2)};
         break;
-    case OpTextString:
+    case Opcode::TextString:
         return ReadText(out, payloadAt);
-    case OpEnd:
+    case Opcode::End:
         out.body = EndRecord{};
         ended_ = true;
         break;
@@ -180,7 +154,7 @@ Reader::Step Reader::Next(Record& out) {
 }
 
 Reader::Step Reader::ReadPolygon(Record& out, size_t payloadAt) {
-    const bool filled = bytes_[pos_] == OpFilledPolygon;
+    const bool filled = bytes_[pos_] == Byte(Opcode::FilledPolygon);
     PolygonRecord poly;
     poly.filled = filled;
     poly.outline = bytes_[payloadAt];

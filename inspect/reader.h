@@ -11,6 +11,8 @@
 #include <string>
 #include <variant>
 
+#include "../scodl/records.h"
+
 namespace scodl::inspect {
 
 using Bytes = std::span<const uint8_t>;
@@ -121,13 +123,9 @@ concept StateRecord = std::same_as<T, ColourTableRecord> || std::same_as<T, Line
 struct Record {
     size_t offset = 0; // of the opcode byte
     size_t size = 0;   // bytes taken, opcode and data behind the record included
-    uint8_t opcode = 0;
+    Opcode opcode = Opcode::End;
     RecordBody body;
 };
-
-// The record's name as the listing shows it ("filled polygon"); "unknown"
-// for a byte that is no opcode.
-const char* RecordName(uint8_t opcode);
 
 enum class Fault : uint8_t {
     None,

@@ -46,7 +46,7 @@ inline constexpr CharClasses kClasses = BuildClasses();
 constexpr bool White(int c) {
     return c >= 0 && kClasses.white[c];
 }
-constexpr bool Number(int c) {
+constexpr bool NumberChar(int c) {
     return c >= 0 && kClasses.number[c];
 }
 constexpr bool Hex(int c) {

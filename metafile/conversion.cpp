@@ -1,232 +1,16 @@
-// The conversion loop: the header, then one command at a time, with a progress report after each.
+// The conversion loop on the writer's own operations, and the progress report's percentage.
 #include "conversion.h"
 
-#include "../include/scodl/filter.h"
-#include "hexdata.h"
-#include "lexer.h"
-#include "lexer_inline.h"
+#include "conversion_loop.h"
 
 namespace scodl {
-
-namespace {
-
-// Reads n integers into v; false as soon as one is missing.
-bool ReadAllInts(MetafileReader& r, int16_t* v, int n) {
-    return ReadIntsInPlace(r.in, v, n, r.log) == n;
-}
-
-// A command dropped for an argument that is not there: the loop goes on.
-Status Dropped(MetafileReader& r) {
-    r.log.Note(LossKind::MissingArgument, r.in);
-    return kCarryOn;
-}
-
-void ReleasePattern(MetafileReader& r, MemoryBlocks& memory) {
-    if (r.PatternBlock != 0) memory.GlobalFree(r.PatternBlock);
-    r.PatternBlock = 0;
-}
-
-// One row of an image: the first opens its hex block; no row reads the
-// closing ">", which the command reader later skips.
-Status ReadImageRow(void* ctx, uint8_t* buffer, uint16_t bytes, bool first, uint16_t packed) {
-    MetafileReader& r = *static_cast<MetafileReader*>(ctx);
-    return ReadHexBlock(r.in, buffer, bytes, first ? HexBlockStart : HexBlockGoesOn, packed, r.log);
-}
-
-// "@uF" and "@uO", after their four levels: an optional colour name and,
-// after the name, an optional tint; neither reaches the file.
-void SkipColourName(MetafileReader& r) {
-    char name[ColourNameChars + 1];
-    int16_t tint = 100;
-    if (ReadString(r.in, name, sizeof name, r.log)) (void)ReadIntsInPlace(r.in, &tint, 1, r.log);
-}
-
-// "@mbF", after its sixteen numbers: a pattern of 1-bit rows padded to 32
-// bits. Returns 0 only when the writer fails; a dropped command carries on.
-Status BitmapFill(MetafileReader& r, ScodlWriter& w, const int16_t* v) {
-    const int32_t width = v[14];
-    const int32_t height = v[15];
-    const int32_t size = (width + 31) / 32 * height * 4;
-    if (size < 0 || size >= PatternLimit) {
-        r.log.Note(LossKind::PatternTooLarge, r.in);
-        return kCarryOn;
-    }
-    MemoryBlocks& memory = w.memory();
-    ReleasePattern(r, memory);
-    r.PatternBlock = memory.GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(size));
-    uint8_t* pattern = nullptr;
-    if (r.PatternBlock != 0) {
-        pattern = static_cast<uint8_t*>(memory.GlobalLock(r.PatternBlock));
-        if (pattern == nullptr) ReleasePattern(r, memory);
-    }
-    // Without memory the hex block stays in the input for the lexer to skip;
-    // a pattern that stops short is no failure.
-    if (pattern != nullptr &&
-        !ReadHexBlock(r.in, pattern, static_cast<uint16_t>(size), HexBlockWhole, 0, r.log))
-        r.log.Note(LossKind::HexBlockShort, r.in);
-    const Status ok = SetBitmapFill(w, v, pattern);
-    if (pattern != nullptr) memory.GlobalUnlock(r.PatternBlock);
-    return ok;
-}
-
-// "@b1", "@b8" and "@b24", after their seven numbers.
-Status Bitmap(MetafileReader& r, ScodlWriter& w, int16_t bits, const int16_t* v) {
-    // Entries that a short palette does not supply are black.
-    uint8_t palette[PaletteBytes] = {};
-    // A palette that stops short is no failure.
-    if (bits == 8 && !ReadHexBlock(r.in, palette, PaletteBytes, HexBlockWhole, 0, r.log))
-        r.log.Note(LossKind::HexBlockShort, r.in);
-    const HexRowReader rows{ReadImageRow, &r};
-    return WriteBitmap(w, rows, bits, v[0], v[1], v[2], v[3], v[4], v[5], v[6], palette);
-}
-
-// Every token but the end of the input and the path commands, its leading
-// numbers read into v: 0 only when a writer operation failed. A missing
-// argument drops the command; an unknown word is a loss, braces are
-// counted, a later header is passed over.
-__attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter& w, Token command,
-                                                 const int16_t* v) {
-    using enum Token;
-    InputStream& in = r.in;
-    switch (command) {
-    case CmdFO:
-    case CmdMp:
-    case CmdLineJoin:
-    case CmdClip:
-    case CmdMl:
-    case CmdU:
-    case CmdUAlt:
-        return kCarryOn; // read and dropped: no output
-    case CmdNoFill:
-        return NoFill(w);
-    case CmdFill:
-        SkipColourName(r);
-        return SetFillColour(w, v[0], v[1], v[2], v[3]);
-    case CmdBitmapFill:
-        return BitmapFill(r, w, v);
-    case CmdNoOutline:
-        return NoOutline(w);
-    case CmdOutline:
-        SkipColourName(r);
-        return SetOutline(w, v[0], v[1], v[2], v[3]);
-    case CmdDash: {
-        const int16_t count = v[0];
-        int16_t dashes[MaxDashValues];
-        const int n = count > MaxDashValues ? MaxDashValues : (count < 0 ? 0 : count);
-        return ReadAllInts(r, dashes, n) ? kCarryOn : Dropped(r);
-    }
-    case CmdLineCap:
-        return SetLineEnd(w, v[0]);
-    case CmdLineWidth:
-        return SetLineWidth(w, v[0]);
-    case CmdRect:
-        return AddRectangle(w, v[0], v[1], v[2], v[3]);
-    case CmdEllipse:
-        return AddEllipse(w);
-    case CmdClose:
-        return ClosePath(w);
-    case CmdBitmap1:
-        return Bitmap(r, w, 1, v);
-    case CmdBitmap8:
-        return Bitmap(r, w, 8, v);
-    case CmdBitmap24:
-        return Bitmap(r, w, 24, v);
-    case CmdFont: {
-        char name[FontNameChars + 1];
-        int16_t f[3];
-        if (!ReadString(in, name, sizeof name, r.log) || !ReadAllInts(r, f, 3)) return Dropped(r);
-        return SetFont(w, name, f[0], f[1], f[2]);
-    }
-    case CmdText:
-    case CmdBaselineText: {
-        char text[TextChars + 1];
-        if (!ReadString(in, text, sizeof text, r.log)) return Dropped(r);
-        if (command == CmdText)
-            return WriteText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
-        return WriteBaselineText(w, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], text);
-    }
-    case CmdChar:
-        return WriteChar(w, v[0], v[1], v[2], v[3], v[4]);
-    case UnknownCommand:
-        r.log.command = -1;
-        r.log.Note(LossKind::UnknownWord, r.in);
-        return kCarryOn;
-    case OpenBrace:
-        ++r.openBraces;
-        return kCarryOn;
-    case CloseBrace:
-        ++r.closeBraces;
-        return kCarryOn;
-    case CmdHeader:  // a later header: its numbers are skipped as any text
-    case EndOfInput: // ends the loop before it gets here
-    case CommandEnd: // no token
-        return kCarryOn;
-    case CmdLine: // the path commands: RunCommand runs them
-    case CmdLineAlt:
-    case CmdCurve:
-    case CmdCurveAlt:
-    case CmdMove:
-    case CmdPaint:
-        return kCarryOn;
-    }
-    return kCarryOn; // not reached: every token has its case
-}
-
-// Runs a path command whose arguments are read.
-Status RunPathCommand(ScodlWriter& w, Token command, const int16_t* v) {
-    if (command == Token::CmdLine || command == Token::CmdLineAlt)
-        return LineToInPlace(w, w.path, v[0], v[1]);
-    if (command == Token::CmdCurve || command == Token::CmdCurveAlt)
-        return CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
-    if (command == Token::CmdMove) return MoveTo(w.path, v[0], v[1]);
-    return PaintPath(w);
-}
-
-// Runs one token whose leading numbers are read; 0 only when its writer
-// operation failed.
-Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
-    if (IsPathCommand(command)) return RunPathCommand(w, command, v);
-    r.log.command = Number(command);
-    return RunOtherCommand(r, w, command, v);
-}
-
-// Runs one token, reading its leading numbers first; 0 only when its
-// writer operation failed.
-Status RunCommand(MetafileReader& r, ScodlWriter& w, Token command) {
-    r.log.command = Number(command);
-    int16_t v[MostLeadingNumbers];
-    if (!ReadAllInts(r, v, LeadingNumbers(command))) return Dropped(r);
-    return RunReadCommand(r, w, command, v);
-}
-
-// Coordinates clamped in the polygon records the last command wrote: one
-// loss where they were met, with their count.
-__attribute__((noinline)) void NoteClamps(MetafileReader& r, const ScodlWriter& w, Token command) {
-    const uint64_t clamped = w.report.losses.clampedCoordinates;
-    r.log.lost->Note(LossKind::ClampedCoordinate, Number(command), r.in.Tell(),
-                     clamped - r.clampsNoted);
-    r.clampsNoted = clamped;
-}
-
-// What the end of the input leaves unfinished: a path not painted, braces
-// not closed.
-void NoteTheEnd(MetafileReader& r, const ScodlWriter& w) {
-    r.log.command = -1;
-    if (w.path.Count > 0) r.log.Note(LossKind::UnfinishedPath, r.in);
-    if (r.openBraces > r.closeBraces)
-        r.log.lost->Note(LossKind::MissingBrace, -1, r.in.Tell(),
-                         static_cast<uint64_t>(r.openBraces - r.closeBraces));
-}
-
-} // namespace
 
 uint16_t PercentRead(int64_t position, int64_t length) {
     if (length <= 0 || position < 0) return 0;
     return static_cast<uint16_t>(position * 100 / length);
 }
 
-uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
-    if (position >= span.from && position < span.to) return span.percent;
+uint16_t PercentSpanAt(PercentSpan& span, int64_t position, int64_t length) {
     const uint16_t percent = PercentRead(position, length);
     if (length > 0 && position >= 0) {
         // The positions p with p * 100 / length == q.
@@ -239,77 +23,15 @@ uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
 }
 
 Status ReadHeader(MetafileReader& r, ScodlWriter& w) {
-    Token code;
-    r.openBraces = 0;
-    while ((code = NextCommand(r.in)) == Token::OpenBrace)
-        ++r.openBraces;
-    if (code != Token::CmdHeader) {
-        w.report.Fail(Outcome::NoHeader);
-        return 0;
-    }
-    int16_t v[5];
-    r.log.command = Number(Token::CmdHeader);
-    if (!ReadAllInts(r, v, 5)) {
-        w.report.Fail(Outcome::HeaderIncomplete);
-        return 0;
-    }
-    return BeginImage(w, v[1], v[2], v[3], v[4]);
+    return ReadHeaderWith<WriterOps>(r, w);
 }
 
 Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress, int fd) {
-    r.inputLength = InputStream::FileLength(fd);
-    r.log = LossLog{&w.report.losses, -1};
-    r.closeBraces = 0;
-    r.clampsNoted = 0;
-    if (!r.in.Open(fd)) {
-        w.report.Fail(Outcome::InputNotReadable);
-        return 0;
-    }
-    if (!ReadHeader(r, w)) return 0;
-    // A write that failed in the opening records ends the conversion here.
-    if (OutputFailed(w)) {
-        ReportWriteError(w);
-        return 0;
-    }
-    r.PatternBlock = 0;
-    r.progress = PercentSpan{};
-    for (;;) {
-        // Most commands are read whole in the short way, paths most of all.
-        int16_t v[MostLeadingNumbers];
-        Token code;
-        if (ReadCommandInPlace(r.in, v, &code)) {
-            if (!RunReadCommand(r, w, code, v)) return 0;
-        } else {
-            code = NextCommandInPlace(r.in);
-            if (code == Token::EndOfInput) {
-                // Failures that the conversion went on after are losses now.
-                w.report.outcome = Outcome::Converted;
-                NoteTheEnd(r, w);
-                break;
-            }
-            if (!RunCommand(r, w, code)) return 0;
-        }
-        if (w.report.losses.clampedCoordinates != r.clampsNoted) NoteClamps(r, w, code);
-        // Steps that go on after a failed write (a rectangle) end it here.
-        if (w.out.stream.Failed()) {
-            ReportWriteError(w);
-            return 0;
-        }
-        if (progress.report != nullptr) {
-            uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.inputLength);
-            if (progress.report(progress.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
-                w.report.outcome = Outcome::Stopped;
-                break;
-            }
-        }
-    }
-    ReleasePattern(r, w.memory());
-    r.in.Close();
-    return 1;
+    return RunConversionWith<WriterOps>(r, w, progress, fd);
 }
 
 void AbandonInput(MetafileReader& r, MemoryBlocks& memory) {
-    ReleasePattern(r, memory);
+    loop::ReleasePattern(r, memory);
     r.in.Release();
 }
 

@@ -35,6 +35,36 @@ struct PercentSpan {
     uint16_t percent = 0;
 };
 
+// A command that brought points past the frame's reach, and how many of
+// their coordinates lie there.
+struct ClampSource {
+    int16_t command = -1;
+    int64_t offset = 0; // just after the command, as losses are placed
+    uint64_t coordinates = 0;
+};
+
+// The commands that brought the points of the path being built that lie
+// past the frame's reach: when the path is written and those coordinates
+// are clamped, each is noted as a loss at the command that brought it,
+// not at the "@p" that wrote it.
+struct ClampSources {
+    static constexpr int kMost = 64; // past these, the writing command takes the rest
+    int32_t reach = 32768;           // UnclampedReach of the conversion's ScaleFactor
+    // The coordinates from `low` to `high` lie within the reach, those from
+    // `nearLow` to `nearHigh` one unit inside it, in every lane: a line's
+    // point and a curve's controls are tested in one vector compare.
+    alignas(16) int16_t high[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
+    alignas(16) int16_t low[8] = {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
+    alignas(16) int16_t nearHigh[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
+    alignas(16) int16_t nearLow[8] = {-32767, -32767, -32767, -32767,
+                                      -32767, -32767, -32767, -32767};
+    ClampSource pending[kMost];
+    int count = 0;
+    // The command that set the current point, while that lies past the
+    // reach: a line that starts a path stores the current point first.
+    ClampSource current;
+};
+
 struct MetafileReader {
     InputStream in;
     int64_t inputLength = -1;      // -1: the input has no length (a pipe)
@@ -47,6 +77,7 @@ struct MetafileReader {
     int32_t openBraces = 0;
     int32_t closeBraces = 0;
     uint64_t clampsNoted = 0; // clamped coordinates already noted where they were met
+    ClampSources clamps;
 };
 
 [[nodiscard]] Status RunConversion(MetafileReader& r, ScodlWriter& w, const ProgressLink& progress,
@@ -54,8 +85,14 @@ struct MetafileReader {
 [[nodiscard]] Status ReadHeader(MetafileReader& r, ScodlWriter& w);
 // The percentage of the input read, for the progress report.
 uint16_t PercentRead(int64_t position, int64_t length);
-// PercentRead, with the division only when the position leaves the span.
-uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length);
+// The span moved to the position, and its percentage.
+uint16_t PercentSpanAt(PercentSpan& span, int64_t position, int64_t length);
+// PercentRead, with the division only when the position leaves the span:
+// inline, for the report after every item.
+inline uint16_t PercentRead(PercentSpan& span, int64_t position, int64_t length) {
+    if (position >= span.from && position < span.to) return span.percent;
+    return PercentSpanAt(span, position, length);
+}
 // After a failed conversion: releases the pattern and forgets the input
 // stream; the host's descriptor stays open.
 void AbandonInput(MetafileReader& r, MemoryBlocks& memory);

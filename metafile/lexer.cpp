@@ -14,8 +14,8 @@ namespace scodl {
 using detail::kLongestWord;
 using detail::kNumberSpan;
 using detail::LookUpPacked;
-using detail::Number;
 using detail::NumberAt;
+using detail::NumberChar;
 using detail::Pack;
 using detail::White;
 using detail::WordAt;
@@ -28,7 +28,7 @@ bool IsWhitespace(int c) {
     return White(c);
 }
 bool IsNumberChar(int c) {
-    return Number(c);
+    return NumberChar(c);
 }
 
 Token LookUpCommand(const char* word, int length) {
@@ -91,11 +91,11 @@ int SkipToken(InputStream& in, int c) {
         do {
             c = in.Get();
         } while (c != '\r' && c != '\n' && c != EndOfInput);
-    } else if (Number(c)) {
+    } else if (NumberChar(c)) {
         // The character that ends a number goes with it, a "@" too.
         do {
             c = in.Get();
-        } while (Number(c));
+        } while (NumberChar(c));
     } else {
         do {
             c = in.Get();
@@ -140,7 +140,7 @@ int16_t NumberValue(const char* text, int n, bool endsOnBlank, detail::NumberFor
 uint16_t ReadIntByChar(InputStream& in, int16_t* value, const LossLog& log) {
     int c = SkipWhitespace(in);
     if (c == EndOfInput) return 0;
-    if (!Number(c)) {
+    if (!NumberChar(c)) {
         in.Unget(c);
         return 0;
     }
@@ -151,7 +151,7 @@ uint16_t ReadIntByChar(InputStream& in, int16_t* value, const LossLog& log) {
         c = in.Get();
         // The character that ends the text is consumed: whitespace, any other
         // character, or an 11th number character.
-        if (c == EndOfInput || n == MaxNumberText || !Number(c) || White(c)) break;
+        if (c == EndOfInput || n == MaxNumberText || !NumberChar(c) || White(c)) break;
         text[n++] = static_cast<char>(c);
     }
     detail::NumberForm form;
@@ -262,6 +262,21 @@ Token NextCommandAfterSkips(InputStream& in) {
         if (c == '{') return Token::OpenBrace;
         if (c == '}') return Token::CloseBrace;
         if (SkipToken(in, c) == EndOfInput) return Token::EndOfInput;
+    }
+}
+
+void detail::NotePast16Bits(InputStream& in, const Byte* q, int count, const LossLog& log) {
+    for (int i = 0; i < count; ++i) {
+        const int negative = *q == '-' ? 1 : 0;
+        uint32_t v = 0;
+        const Byte* d = q + negative;
+        for (; *d >= '0' && *d <= '9'; ++d)
+            v = v * 10 + static_cast<uint32_t>(*d - '0');
+        q = d + 1; // the blank that ended it goes with it
+        if (v > 32767u + static_cast<uint32_t>(negative)) {
+            in.MoveTo(q);
+            log.Note(LossKind::NumberPast16Bits, in);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
-// The metafile lexer: command words, integers and quoted strings, read one
-// character at a time from the input stream with one character of pushback.
+// The metafile lexer: command words, integers and quoted strings as the
+// format reads them one character at a time, read in place through masks
+// of the buffer's bytes where a token lies inside it, and a character at a
+// time, with one character of pushback, where it may cross the buffer's end.
 #pragma once
 
 #include <cstdint>
@@ -7,52 +9,27 @@
 #include "../include/scodl/outcome.hpp"
 #include "../platform/status.h"
 #include "../platform/streams.h"
+#include "command_words.h"
 
 namespace scodl {
 
-// What NextCommand reads: a command word (the command's number, its index
-// in the table of words), a word that begins with "@" and is none of them,
-// a brace, or the end of the input. A switch over a Token lists every one
-// and has no default, so that the compiler tells of one left out.
+// What NextCommand reads: a command word (the command's number, its row in
+// SCODL_COMMAND_WORDS), a word that begins with "@" and is none of them, a
+// brace, or the end of the input. A switch over a Token lists every one
+// and has no default, so that the compiler (-Werror=switch) tells of one
+// left out.
+// clang-format off
 enum class Token : int16_t {
-    CmdHeader = 0, // "@TavixMF"
-    CmdFO,
-    CmdMp,
-    CmdNoFill,
-    CmdFill,
-    CmdBitmapFill,
-    CmdNoOutline,
-    CmdOutline,
-    CmdDash,
-    CmdMl,
-    CmdLineJoin,
-    CmdLineCap,
-    CmdLineWidth,
-    CmdClip,
-    CmdRect,
-    CmdEllipse,
-    CmdCurve,
-    CmdCurveAlt,
-    CmdLine,
-    CmdLineAlt,
-    CmdMove,
-    CmdClose,
-    CmdPaint,
-    CmdBitmap1,
-    CmdBitmap8,
-    CmdBitmap24,
-    CmdFont,
-    CmdText,
-    CmdBaselineText,
-    CmdChar,
-    CmdU,
-    CmdUAlt,
+#define SCODL_TOKEN(word, token, leading, run) token,
+    SCODL_COMMAND_WORDS(SCODL_TOKEN)
+#undef SCODL_TOKEN
     CommandEnd, // one past the last command word: no token
     UnknownCommand = 10000,
     OpenBrace = 123,
     CloseBrace = 41, // 41, not the brace's character code 125
     EndOfInput = -1,
 };
+// clang-format on
 
 // The command words are the tokens from 0 up to CommandEnd.
 constexpr int CommandCount = static_cast<int>(Token::CommandEnd);
@@ -62,57 +39,52 @@ constexpr bool IsCommand(Token t) {
 constexpr Token CommandNumbered(int i) {
     return static_cast<Token>(i);
 }
+// A command's number, its row in the list; any other token's code.
 constexpr int16_t Number(Token t) {
     return static_cast<int16_t>(t);
 }
 
-// The integers a command reads before anything else of its own: the one
-// table of them, for the reader in place and for the loop, which reads
-// them before the command runs. Words that read something else first (a
-// font's name), nothing, or a later header (skipped as any text) have 0.
+// How a command runs: by the path builder alone, or by RunOtherCommand.
+enum class CommandRun : uint8_t { Path, Other };
+
+namespace detail {
+struct CommandRow {
+    int8_t leading;
+    CommandRun run;
+};
+inline constexpr CommandRow kCommandRows[] = {
+#define SCODL_ROW(word, token, leading, run) {leading, CommandRun::run},
+    SCODL_COMMAND_WORDS(SCODL_ROW)
+#undef SCODL_ROW
+};
+static_assert(sizeof kCommandRows / sizeof kCommandRows[0] == CommandCount);
+} // namespace detail
+
+// The integers a command reads before anything else, from its row: the
+// reader in place and the loop read them before the command runs. Any
+// other token reads none.
 constexpr int LeadingNumbers(Token t) {
-    switch (t) {
-    case Token::CmdFO:
-    case Token::CmdMp:
-    case Token::CmdDash: // the count of dash values, which follow
-    case Token::CmdLineJoin:
-    case Token::CmdLineCap:
-    case Token::CmdLineWidth:
-        return 1;
-    case Token::CmdLine:
-    case Token::CmdLineAlt:
-    case Token::CmdMove:
-        return 2;
-    case Token::CmdFill: // a colour: then a name and a tint, if there
-    case Token::CmdOutline:
-    case Token::CmdClip:
-        return 4;
-    case Token::CmdChar:
-        return 5;
-    case Token::CmdCurve:
-    case Token::CmdCurveAlt:
-    case Token::CmdRect:
-        return 6;
-    case Token::CmdBitmap1: // then the palette and the rows
-    case Token::CmdBitmap8:
-    case Token::CmdBitmap24:
-        return 7;
-    case Token::CmdEllipse:
-    case Token::CmdText: // then the text
-    case Token::CmdBaselineText:
-        return 8;
-    case Token::CmdBitmapFill: // then the pattern
-        return 16;
-    default:
-        return 0;
-    }
+    return IsCommand(t) ? detail::kCommandRows[Number(t)].leading : 0;
 }
 constexpr int MostLeadingNumbers = 16;
+static_assert([] {
+    for (const detail::CommandRow& row : detail::kCommandRows)
+        if (row.leading < 0 || row.leading > MostLeadingNumbers) return false;
+    return true;
+}());
 
-// The commands of paths, run by the path builder alone.
+// The commands of paths, run by the path builder alone: one bit each.
+namespace detail {
+inline constexpr uint64_t kPathCommands = [] {
+    uint64_t bits = 0;
+    for (int i = 0; i < CommandCount; ++i)
+        if (kCommandRows[i].run == CommandRun::Path) bits |= uint64_t{1} << i;
+    return bits;
+}();
+static_assert(CommandCount <= 64, "the path commands are bits of one word");
+} // namespace detail
 constexpr bool IsPathCommand(Token t) {
-    return t == Token::CmdLine || t == Token::CmdLineAlt || t == Token::CmdCurve ||
-           t == Token::CmdCurveAlt || t == Token::CmdMove || t == Token::CmdPaint;
+    return static_cast<uint16_t>(t) < 64 && ((detail::kPathCommands >> Number(t)) & 1u) != 0;
 }
 
 constexpr int MaxCommandWord = 20; // the "@" included

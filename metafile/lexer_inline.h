@@ -19,10 +19,10 @@ namespace scodl {
 
 namespace detail {
 
-inline constexpr std::string_view kCommandWords[CommandCount] = {
-    "@TavixMF", "@FO", "@mp",  "@xF",  "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj",
-    "@lc",      "@wd", "@clp", "@r",   "@e",  "@c",   "@C",  "@l",  "@L",  "@m",  "@cl",
-    "@p",       "@b1", "@b8",  "@b24", "@f",  "@t",   "@tb", "@ch", "@u",  "@U",
+inline constexpr std::string_view kCommandWords[] = {
+#define SCODL_WORD(word, token, leading, run) word,
+    SCODL_COMMAND_WORDS(SCODL_WORD)
+#undef SCODL_WORD
 };
 
 constexpr int kLongestWord = 8;
@@ -43,14 +43,26 @@ inline constexpr auto kPackedWords = [] {
     return packed;
 }();
 
-static_assert([] {
-    for (const std::string_view w : kCommandWords)
-        if (w.size() > kLongestWord) return false;
-    return true;
-}());
+static_assert(
+    [] {
+        for (const std::string_view w : kCommandWords)
+            if (w.size() > kLongestWord) return false;
+        return true;
+    }(),
+    "the look-up takes a word in one 64-bit integer");
 
 static_assert(sizeof(kCommandWords) / sizeof(kCommandWords[0]) == CommandCount,
               "a word for every command of Token, in its order");
+static_assert(
+    [] {
+        for (const std::string_view w : kCommandWords) {
+            if (w.size() < 2 || w[0] != '@' || w.size() > MaxCommandWord) return false;
+            for (const char c : w)
+                if (kClasses.white[static_cast<unsigned char>(c)]) return false;
+        }
+        return true;
+    }(),
+    "a command word is a \"@\" and up to 19 more bytes, none of them a blank");
 
 // A packed word's slot in a table of 64: the top 6 bits of the word times a
 // multiplier under which no two command words share one, so one comparison
@@ -167,75 +179,72 @@ inline const unsigned char* NumberAt(const unsigned char* p, int16_t* value, Num
 }
 
 // Where the numbers of a command lie: bit i stands for byte i of the
-// arguments, 16 bytes for up to two numbers, 32 for five and 64 for eight.
+// arguments, 16 bytes for up to two numbers, 32 for four and 64 for eight.
 struct ArgumentMasks {
     uint64_t other; // no digit; every bit above the bytes looked at too
-    uint64_t stop;  // neither a digit nor a byte up to 32 (the blanks, the control bytes)
     uint64_t minus; // "-"
 };
 
 template <int Bytes> inline ArgumentMasks ArgumentMasksPlain(const unsigned char* q) {
     static_assert(Bytes == 16 || Bytes == 32 || Bytes == 64);
-    ArgumentMasks m{0, 0, 0};
-    uint64_t digits = 0;
+    uint64_t digits = 0, minus = 0;
     for (int i = 0; i < Bytes / 8; ++i) {
         const uint64_t x = words::Load8(q + 8 * i);
         digits |= uint64_t{words::Gather(words::DigitBytes(x))} << (8 * i);
-        const uint64_t low =
-            ~(((x & ~words::kHighBits) + words::kOnes * (128 - 33)) | x) & words::kHighBits;
-        m.stop |= uint64_t{words::Gather(words::DigitBytes(x) | low)} << (8 * i);
-        m.minus |= uint64_t{words::Gather(words::BytesEqual(x, '-'))} << (8 * i);
+        minus |= uint64_t{words::Gather(words::BytesEqual(x, '-'))} << (8 * i);
     }
-    m.other = ~digits;
-    m.stop = ~m.stop;
-    return m;
+    return ArgumentMasks{~digits, minus};
 }
 
 template <int Bytes> inline ArgumentMasks ArgumentMasksAt(const unsigned char* q) {
 #if SCODL_HAVE_SSE2
     static_assert(Bytes == 16 || Bytes == 32 || Bytes == 64);
-    ArgumentMasks m{0, 0, 0};
-    uint64_t digits = 0;
+    uint64_t digits = 0, minus = 0;
     for (int i = 0; i < Bytes / 16; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
-        const __m128i digit = words::DigitLanes(v);
-        const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
         auto bits = [](__m128i x) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(x))}; };
-        digits |= bits(digit) << (16 * i);
-        m.stop |= bits(_mm_or_si128(digit, low)) << (16 * i);
-        m.minus |= bits(minus) << (16 * i);
+        digits |= bits(words::DigitLanes(v)) << (16 * i);
+        minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << (16 * i);
     }
-    m.other = ~digits;
-    m.stop = ~m.stop;
-    return m;
+    return ArgumentMasks{~digits, minus};
 #else
     return ArgumentMasksPlain<Bytes>(q);
 #endif
 }
 
-// The numbers of a path command read from the masks of its arguments at q,
-// each in the short form: an optional "-", 1 to 4 digits (so that no value
-// is past 16 bits), and a blank that ends the text, which is consumed.
-// Returns the place after the last, or null when one is in any other form
-// (a "+", more digits, a sign within it, a blank before it, another byte
-// after it), which the readers of every text take and note where it is a
-// loss. (A control byte after a number passes for a blank here and goes
-// with the number, unnoted: it carries nothing.)
+// The longest number of the short form: a "-", five digits and the blank.
+constexpr int kShortNumberSpan = 7;
+
+// The numbers of a command read from the masks of its arguments at q, each
+// in the short form: an optional "-", 1 to 5 digits, and a blank of the
+// whitespace set that ends the text and is consumed. Returns the place
+// after the last, or null when one is in any other form (a "+", more
+// digits, a sign within it, a blank before it, another byte after it),
+// which the readers of every text take and note where it is a loss. Each
+// value without its sign is ORed into `over`, which is past 32,767 when a
+// number may be past 16 bits (or is -32,768).
 template <int Count, int Bytes>
-inline const unsigned char* ShortNumbersAt(const unsigned char* q, int16_t* values) {
+__attribute__((always_inline)) inline const unsigned char*
+ShortNumbersAt(const unsigned char* q, int16_t* values, uint32_t& over) {
+    // Every number of the short form, and the byte after it, is looked at
+    // through the masks, the blank that ends it in the buffer itself.
+    static_assert(Count * kShortNumberSpan <= Bytes);
     const ArgumentMasks m = ArgumentMasksAt<Bytes>(q);
     int s = 0; // where the next number's text starts
     for (int i = 0; i < Count; ++i) {
-        const int negative = static_cast<int>((m.minus >> s) & 1u);
-        const int d = s + negative;
+        const uint32_t negative = static_cast<uint32_t>((m.minus >> s) & 1u);
+        const int d = s + static_cast<int>(negative);
         // The digits, counted up to 8, which is too many for the short form.
         const int k = __builtin_ctzll((m.other >> d) | 0x100u);
         const int end = d + k;
-        if (static_cast<unsigned>(k - 1) >= 4u || end >= Bytes || ((m.stop >> end) & 1u) != 0)
-            return nullptr;
-        const uint32_t v = static_cast<uint32_t>(words::DigitsValue(words::Load8(q + d), k));
-        values[i] = Wrap16(negative != 0 ? 0u - v : v);
+        if (static_cast<unsigned>(k - 1) >= 5u || !kClasses.white[q[end]]) return nullptr;
+        // Up to four digits, as most drawings' numbers have, the shorter
+        // way: a branch that such a drawing always takes alike.
+        const uint64_t x = words::Load8(q + d);
+        const uint32_t v = k <= 4 ? static_cast<uint32_t>(words::DigitsValue(x, k))
+                                  : words::ShortDigitsValue(x, 5);
+        over |= v;
+        values[i] = Wrap16((v ^ (0u - negative)) + negative);
         s = end + 1;
     }
     return q + s;
@@ -275,27 +284,32 @@ inline constexpr auto kInPlaceCounts = [] {
 constexpr ptrdiff_t kCommandSpan = 1 + 5 + 64;
 
 // The numbers after the word, by their count; null when one is not short.
-inline const unsigned char* LeadingNumbersAt(const unsigned char* p, int count, int16_t* values) {
+__attribute__((always_inline)) inline const unsigned char*
+LeadingNumbersAt(const unsigned char* p, int count, int16_t* values, uint32_t& over) {
     // Lines and curves first: most of any drawing.
-    if (count == 2) return ShortNumbersAt<2, 16>(p, values);
-    if (count == 6) return ShortNumbersAt<6, 64>(p, values);
+    if (count == 2) return ShortNumbersAt<2, 16>(p, values, over);
+    if (count == 6) return ShortNumbersAt<6, 64>(p, values, over);
     switch (count) {
     case 0:
         return p;
     case 1:
-        return ShortNumbersAt<1, 16>(p, values);
-    case 4: // at most 24 bytes
-        return ShortNumbersAt<4, 32>(p, values);
-    case 5: // at most 30 bytes
-        return ShortNumbersAt<5, 32>(p, values);
+        return ShortNumbersAt<1, 16>(p, values, over);
+    case 4:
+        return ShortNumbersAt<4, 32>(p, values, over);
+    case 5:
+        return ShortNumbersAt<5, 64>(p, values, over);
     case 7:
-        return ShortNumbersAt<7, 64>(p, values);
+        return ShortNumbersAt<7, 64>(p, values, over);
     case 8:
-        return ShortNumbersAt<8, 64>(p, values);
+        return ShortNumbersAt<8, 64>(p, values, over);
     default:
         return nullptr;
     }
 }
+
+// The numbers of the short form from q on past 16 bits, each noted as the
+// readers of every text note it: just after the blank that ends it.
+void NotePast16Bits(InputStream& in, const unsigned char* q, int count, const LossLog& log);
 
 } // namespace detail
 
@@ -321,8 +335,8 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
     const unsigned char* p = in.Next();
     const unsigned char* end = in.End();
     // One blank before the first number, as after a string, is skipped
-    // as ReadInts skips it.
-    if (end - p > detail::kNumberSpan && detail::kClasses.white[p[0]] &&
+    // as ReadInts skips it; with no number to read, nothing is.
+    if (count > 0 && end - p > detail::kNumberSpan && detail::kClasses.white[p[0]] &&
         detail::kClasses.lead[p[1]] == detail::LeadNumber)
         ++p;
     int i = 0;
@@ -342,8 +356,11 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
 // A command word of two to four bytes that starts at the stream's place,
 // read with its leading numbers (LeadingNumbers, at most eight), each in
 // the short form, in the buffer's middle: the same reads as NextCommand and
-// ReadInts. Anything else gives false, and nothing is read.
-inline bool ReadCommandInPlace(InputStream& in, int16_t* values, Token* command) {
+// ReadInts, and the same losses, noted in `lost` (may be null) with the
+// command. Anything else gives false, and nothing is read.
+// Always inline: the conversion loop's values stay in its registers.
+__attribute__((always_inline)) inline bool ReadCommandInPlace(InputStream& in, int16_t* values,
+                                                              Token* command, Losses* lost) {
     const unsigned char* p = in.Next();
     if (in.End() - p < detail::kCommandSpan) return false;
     if (p[0] != '@') {
@@ -368,8 +385,12 @@ inline bool ReadCommandInPlace(InputStream& in, int16_t* values, Token* command)
         count = detail::kInPlaceCounts[static_cast<size_t>(Number(code))];
         p += length + 1;
     }
-    p = detail::LeadingNumbersAt(p, count, values);
+    uint32_t over = 0;
+    const unsigned char* numbers = p;
+    p = detail::LeadingNumbersAt(p, count, values, over);
     if (p == nullptr) return false;
+    if (over > 32767u) [[unlikely]]
+        detail::NotePast16Bits(in, numbers, count, LossLog{lost, Number(code)});
     in.MoveTo(p);
     *command = code;
     return true;

@@ -62,6 +62,19 @@ constexpr uint64_t LowBytes(int n) {
     return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
 }
 
+// The decimal value of the first k bytes, k from 1 to 5, which must be
+// digits, without a branch: the digits moved to the top of the word, the
+// bytes 0 shifted in below them counting as leading zeros; the last four
+// joined by two multiplications (10 a + b, then 100 ab + cd), the fifth
+// from the end added on.
+constexpr uint32_t ShortDigitsValue(uint64_t x, int k) {
+    const uint64_t top = x << (8 * (8 - k));
+    uint32_t v = static_cast<uint32_t>(top >> 32) & 0x0F0F0F0Fu;
+    v = ((v * 0x0A01u) >> 8) & 0x00FF00FFu;
+    v = (v * 0x00640001u) >> 16;
+    return v + 10000u * (static_cast<uint32_t>(top >> 24) & 0x0Fu);
+}
+
 // The decimal value of the first k bytes, k from 0 to 8, which must be digits.
 constexpr uint64_t DigitsValue(uint64_t x, int k) {
     if (k <= 4) {

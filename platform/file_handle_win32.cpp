@@ -47,17 +47,28 @@ bool Seekable(HANDLE file) {
 } // namespace
 
 FileMode FileModeOf(FileHandle h) {
-    // As a C runtime stream made on a handle, the first read or write tells
-    // whether the handle allows it. A handle that may only append is told
-    // here: every write, the colour table rewritten in place too, would land
-    // at the end of the file.
+    // The access the system granted the handle, as a descriptor's flags
+    // tell it on POSIX: _lopen(OF_READ) gives a handle that may not be
+    // written, OF_WRITE one that may not be read. A handle that may only
+    // append is told apart: every write, the colour table rewritten in place
+    // too, would land at the end of the file.
+    const HANDLE file = Win32Handle(h);
     FileMode m;
-    m.readable = m.writable = true;
     PUBLIC_OBJECT_BASIC_INFORMATION info{};
     ULONG got = 0;
-    if (NtQueryObject(Win32Handle(h), ObjectBasicInformation, &info, sizeof info, &got) >= 0)
-        m.appending = (info.GrantedAccess & FILE_APPEND_DATA) != 0 &&
-                      (info.GrantedAccess & FILE_WRITE_DATA) == 0;
+    if (NtQueryObject(file, ObjectBasicInformation, &info, sizeof info, &got) < 0) {
+        // A handle that the system knows without telling its access (a
+        // console's, on older systems) is taken for both: its first read or
+        // write tells. One it does not know is no handle.
+        SetLastError(NO_ERROR);
+        m.readable = m.writable =
+            GetFileType(file) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+        return m;
+    }
+    const ACCESS_MASK access = info.GrantedAccess;
+    m.readable = (access & FILE_READ_DATA) != 0;
+    m.writable = (access & (FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    m.appending = (access & FILE_APPEND_DATA) != 0 && (access & FILE_WRITE_DATA) == 0;
     return m;
 }
 

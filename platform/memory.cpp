@@ -105,6 +105,18 @@ GlobalHandle MemoryBlocks::GlobalFree(GlobalHandle h) {
     return 0;
 }
 
+bool MemoryBlocks::CountBlockLife(uint32_t bytes) {
+    // The allocation and the lock that the next requests would refuse, and a
+    // table of handles too full to tell at once, take the calls themselves.
+    if (failAllocIn_ == 1 || failLockIn_ == 1 || spare_ == nullptr || spareSize_ != bytes ||
+        blocks_.size() >= kMostHandles)
+        return false;
+    ++allocations_;
+    if (failAllocIn_ != 0) --failAllocIn_;
+    if (failLockIn_ != 0) --failLockIn_;
+    return true;
+}
+
 uint32_t MemoryBlocks::LiveBlocks() const {
     uint32_t n = 0;
     for (const Block& b : blocks_)

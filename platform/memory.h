@@ -36,6 +36,15 @@ class MemoryBlocks {
     // Returns 0 on success, the handle when it was not a block.
     GlobalHandle GlobalFree(GlobalHandle h);
 
+    // A block of `bytes` allocated, locked, unlocked and freed with nothing
+    // kept in it between, as the path of a rectangle takes one: where the
+    // spare block would serve the allocation and neither request is to be
+    // refused, the two requests are counted as GlobalAlloc and GlobalLock
+    // count them and true is returned, with nothing taken from the system
+    // (a spare block's lock does not fail). Otherwise nothing is counted,
+    // and the caller makes the four calls.
+    bool CountBlockLife(uint32_t bytes);
+
     // Fault injection: the n-th allocation or reallocation (1 = the next)
     // from now fails; 0 turns it off. Likewise for locks.
     void FailAllocation(uint32_t n) { failAllocIn_ = n; }

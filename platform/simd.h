@@ -5,7 +5,9 @@
 // (the scaling four points at a time, the colour search, whose AVX2 and
 // AVX-512BW forms are chosen at run time, once per load), and none of it
 // where SCODL_PORTABLE is defined (the build option of that name), so that
-// the plain code runs and is tested on any machine.
+// the plain code runs and is tested on any machine. WebAssembly has a kernel
+// of its own for the scaling, written with its own vectors, where
+// emscripten's SSE2 headers would take a conversion one lane at a time.
 #pragma once
 
 #if defined(__SSE2__) && !defined(SCODL_PORTABLE)
@@ -27,6 +29,15 @@
 #define SCODL_HAVE_AVX512 1
 #else
 #define SCODL_HAVE_AVX512 0
+#endif
+
+// The scaling four points at a time in WebAssembly's vectors
+// (wasm_simd128.h), where the module is built with them.
+#if defined(__wasm_simd128__) && !defined(SCODL_PORTABLE)
+#define SCODL_HAVE_WASM_KERNELS 1
+#include <wasm_simd128.h>
+#else
+#define SCODL_HAVE_WASM_KERNELS 0
 #endif
 
 // Where the x86-64 kernels are not built and doubles are evaluated as

@@ -99,16 +99,16 @@ constexpr Wide DivSmall(Wide a, uint32_t d, uint32_t& rest) {
 }
 
 // a rounded to `bits` significant bits, to nearest with ties to even, as
-// an integer (the dropped bits zero); `sticky` says that nonzero bits lie
-// below a's lowest one. A carry past the top moves the value up one bit.
-constexpr Wide RoundToBits(Wide a, int bits, bool sticky = false) {
+// an integer (the dropped bits zero). A carry past the top moves the value
+// up one bit.
+constexpr Wide RoundToBits(Wide a, int bits) {
     const int drop = BitLength(a) - bits;
     if (drop <= 0) return a;
     const Wide one{1};
     const Wide below = a & ((one << drop) - one);
     const Wide half = one << (drop - 1);
     Wide kept = a - below;
-    const bool up = half < below || (below == half && (sticky || kept.Bit(drop)));
+    const bool up = half < below || (below == half && kept.Bit(drop));
     if (up) kept = kept + (one << drop);
     return kept;
 }

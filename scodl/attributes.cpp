@@ -12,14 +12,32 @@ uint16_t WriteLineAttributes(ScodlWriter& w, uint16_t width) {
     s[0] = Low8(w.draw.LineEnd);
     s[1] = High8(width);
     s[2] = Low8(width);
-    return WriteRecord(w, OpLineAttributes, s, PayloadLength(OpLineAttributes), nullptr, 0);
+    return WriteRecord(w, Opcode::LineAttributes, s, PayloadLength(Opcode::LineAttributes), nullptr, 0);
 }
 
 uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {
     uint8_t* s = w.out.RecordScratch;
     s[0] = Low8(outline);
     s[1] = Low8(fill);
-    return WriteRecord(w, OpColourPair, s, PayloadLength(OpColourPair), nullptr, 0);
+    return WriteRecord(w, Opcode::ColourPair, s, PayloadLength(Opcode::ColourPair), nullptr, 0);
+}
+
+// The low 16 bits of the width scaled, as Scaled gives them, remembered
+// for the writer's scale factor. A factor that is no number is never equal
+// to the one remembered, and each width is scaled anew.
+uint16_t ScaledWidth(ScodlWriter& w, int16_t width) {
+    LineWidthMemo& m = w.widths;
+    if (!(m.factor == w.ScaleFactor)) {
+        m.factor = w.ScaleFactor;
+        for (int32_t& held : m.width)
+            held = LineWidthMemo::kEmpty;
+    }
+    const int slot = width & (LineWidthMemo::kSlots - 1);
+    if (m.width[slot] != width) {
+        m.width[slot] = width;
+        m.scaled[slot] = static_cast<uint16_t>(Scaled(w, width));
+    }
+    return m.scaled[slot];
 }
 
 } // namespace
@@ -71,7 +89,7 @@ Status SetLineEnd(ScodlWriter& w, int16_t cap) {
 
 Status SetLineWidth(ScodlWriter& w, int16_t width) {
     DrawState& d = w.draw;
-    d.LineWidth = static_cast<uint16_t>(Scaled(w, width));
+    d.LineWidth = ScaledWidth(w, width);
     if (d.OutlineOff) return 1;
     if (!WriteLineAttributes(w, d.LineWidth)) return ResetPath(w);
     return 1;

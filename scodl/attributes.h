@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "../platform/status.h"
 
@@ -15,6 +16,18 @@ struct DrawState {
     uint16_t LineEnd = 0;      // 1 or 3 once a line cap has been set
     uint16_t FillOff = 1;
     uint16_t OutlineOff = 0;
+};
+
+// The line widths scaled under one scale factor, remembered: a width's
+// product is the same every time, and a drawing sets a few widths again
+// and again. A slot holds the last width whose low bits name it.
+struct LineWidthMemo {
+    static constexpr int kSlots = 256;
+    static constexpr int32_t kEmpty = INT32_MIN; // no 16-bit width
+    // The factor the slots are of; none (no number) before the first width.
+    double factor = std::numeric_limits<double>::quiet_NaN();
+    int32_t width[kSlots] = {};
+    uint16_t scaled[kSlots] = {};
 };
 
 struct ScodlWriter;

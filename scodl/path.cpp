@@ -112,9 +112,12 @@ Status PaintPath(ScodlWriter& w) {
     return status;
 }
 
-Status FlushPath(ScodlWriter& w) {
+namespace {
+
+// The polygon record that the path's points follow, filled where the path
+// is closed and the fill is on; a failed write resets the path.
+Status WritePolygonRecord(ScodlWriter& w) {
     PathBuffer& p = w.path;
-    if (p.block == 0) return 1;
     const DrawState& d = w.draw;
     uint8_t* s = w.out.RecordScratch;
     uint16_t ok;
@@ -122,13 +125,22 @@ Status FlushPath(ScodlWriter& w) {
         s[0] = Low8(d.OutlineIndex);
         s[1] = 0;
         s[2] = Low8(d.FillIndex);
-        ok = WriteRecord(w, OpFilledPolygon, s, PayloadLength(OpFilledPolygon), nullptr, 0);
+        ok = WriteRecord(w, Opcode::FilledPolygon, s, PayloadLength(Opcode::FilledPolygon), nullptr, 0);
     } else {
         s[0] = Low8(d.OutlineIndex);
-        ok = WriteRecord(w, OpOutlinePolygon, s, PayloadLength(OpOutlinePolygon), nullptr, 0);
+        ok = WriteRecord(w, Opcode::OutlinePolygon, s, PayloadLength(Opcode::OutlinePolygon), nullptr, 0);
     }
     if (!ok) return ResetPath(w);
     p.Closed = 0;
+    return 1;
+}
+
+} // namespace
+
+Status FlushPath(ScodlWriter& w) {
+    const PathBuffer& p = w.path;
+    if (p.block == 0) return 1;
+    if (!WritePolygonRecord(w)) return 0;
     return PutPoints(w, p.points, p.Count);
 }
 
@@ -141,6 +153,17 @@ Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16
     // step has shown its message and reset the path; the rectangle goes on.
     (void)PaintPath(w);
     (void)MoveTo(w, x0, y0);
+    PathBuffer& p = w.path;
+    // The rectangle's path alone, its points known at once: its block's
+    // requests are counted, and the record written from its corners, as
+    // the steps below write it.
+    if (p.block == 0 && w.memory().CountBlockLife(kFirstCapacity * 4)) {
+        p.CurrentPoint = PathPoint{x0, y0};
+        p.Closed = 1;
+        if (WritePolygonRecord(w)) (void)PutRectangle(w, PathPoint{x0, y0}, PathPoint{x1, y1});
+        ResetPath(w);
+        return 1;
+    }
     if (!LineTo(w, x0, y1)) {
         // No block for the first side: the other steps go on one by one.
         (void)LineTo(w, x1, y1);
@@ -153,7 +176,6 @@ Status AddRectangle(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int16
     // other sides and the closing line go straight in, as LineTo and
     // ClosePath would put them. The closing line is left out where the last
     // corner is the first (no width).
-    PathBuffer& p = w.path;
     p.points[p.Count++] = PathPoint{x1, y1};
     p.points[p.Count++] = PathPoint{x1, y0};
     if (x1 != x0) p.points[p.Count++] = PathPoint{x0, y0};

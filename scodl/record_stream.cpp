@@ -25,10 +25,10 @@ bool OutputFailed(ScodlWriter& w) {
     return w.out.stream.Failed();
 }
 
-Status WriteRecordInTurn(ScodlWriter& w, uint8_t opcode, const uint8_t* payload, int16_t length,
+Status WriteRecordInTurn(ScodlWriter& w, Opcode opcode, const uint8_t* payload, int16_t length,
                          const uint8_t* extra, int32_t extraLength) {
     OutputStream& s = w.out.stream;
-    if (!s.Put(opcode)) {
+    if (!s.Put(Byte(opcode))) {
         ReportWriteError(w);
         return 0;
     }

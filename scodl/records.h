@@ -6,55 +6,76 @@
 
 namespace scodl {
 
-constexpr uint8_t OpColourTable = 248;     // 0xF8: payload 0, then 768 bytes of colour planes
-constexpr uint8_t OpLineAttributes = 216;  // 0xD8: line end, width (big-endian)
-constexpr uint8_t OpColourPair = 242;      // 0xF2: outline index, fill index
-constexpr uint8_t OpFilledPolygon = 4;     // outline index, 0, fill index; then points
-constexpr uint8_t OpOutlinePolygon = 6;    // outline index; then points
-constexpr uint8_t OpImageRectangle = 220;  // 0xDC: 0, left, right, top, bottom
-constexpr uint8_t OpImageData = 219;       // 0xDB: 0; then the run-length pixel stream
-constexpr uint8_t OpTextOrientation = 232; // 0xE8: cos x 32766, sin x 32766
-constexpr uint8_t OpTextAttribute = 233;   // 0xE9: code A, code B, value
-constexpr uint8_t OpCharacterSize = 244;   // 0xF4: width, height
-constexpr uint8_t OpTextPosition = 243;    // 0xF3: x, y
-constexpr uint8_t OpTextString = 234;      // 0xEA: the text's bytes, then 255
-constexpr uint8_t OpEnd = 128;             // 0x80: 0
+// The record catalogue, one row a record: its enumerator, its opcode, the
+// payload bytes after the opcode (the colour table's 768 plane bytes and the
+// data written behind polygon, image data and text string records
+// excluded) and its name as the listing shows it. The opcode type, the
+// payload lengths, the names and the one check of a byte read from a file
+// follow from it; the reader's decoding is a switch over Opcode, which the
+// build stops at when a record is left out.
+#define SCODL_RECORDS(X)                                                                           \
+    X(ColourTable, 248, 1, "colour table")         /* 0, then 768 bytes of colour planes */        \
+    X(LineAttributes, 216, 3, "line attributes")   /* line end, width (big-endian) */              \
+    X(ColourPair, 242, 2, "colour pair")           /* outline index, fill index */                 \
+    X(FilledPolygon, 4, 3, "filled polygon")       /* outline index, 0, fill index; then points */ \
+    X(OutlinePolygon, 6, 1, "outline polygon")     /* outline index; then points */                \
+    X(ImageRectangle, 220, 9, "image rectangle")   /* 0, left, right, top, bottom */               \
+    X(ImageData, 219, 1, "image data")             /* 0; then the run-length pixel stream */       \
+    X(TextOrientation, 232, 4, "text orientation") /* cos x 32766, sin x 32766 */                  \
+    X(TextAttribute, 233, 4, "text attribute")     /* code A, code B, value */                     \
+    X(CharacterSize, 244, 4, "character size")     /* width, height */                             \
+    X(TextPosition, 243, 4, "text position")       /* x, y */                                      \
+    X(TextString, 234, 0, "text string")           /* the text's bytes, then 255 */                \
+    X(End, 128, 1, "end")                          /* 0 */
+
+#define SCODL_RECORD_ENUMERATOR(name, code, payload, words) name = code,
+enum class Opcode : uint8_t { SCODL_RECORDS(SCODL_RECORD_ENUMERATOR) };
+#undef SCODL_RECORD_ENUMERATOR
+
+constexpr uint8_t Byte(Opcode op) {
+    return static_cast<uint8_t>(op);
+}
+
+// Payload bytes after the opcode.
+constexpr int PayloadLength(Opcode op) {
+    switch (op) {
+#define SCODL_RECORD_PAYLOAD(name, code, payload, words)                                           \
+    case Opcode::name:                                                                             \
+        return payload;
+        SCODL_RECORDS(SCODL_RECORD_PAYLOAD)
+#undef SCODL_RECORD_PAYLOAD
+    }
+    return -1; // not reached: the switch has every record
+}
+
+// The record's name as the listing shows it ("filled polygon").
+constexpr const char* RecordName(Opcode op) {
+    switch (op) {
+#define SCODL_RECORD_NAME(name, code, payload, words)                                              \
+    case Opcode::name:                                                                             \
+        return words;
+        SCODL_RECORDS(SCODL_RECORD_NAME)
+#undef SCODL_RECORD_NAME
+    }
+    return "unknown"; // not reached
+}
+
+// A byte read where a record begins, checked against the catalogue once:
+// true, with the opcode it is, or false for a byte that opens no record.
+constexpr bool OpcodeOf(uint8_t byte, Opcode* op) {
+    switch (byte) {
+#define SCODL_RECORD_CASE(name, code, payload, words)                                              \
+    case code:                                                                                     \
+        *op = Opcode::name;                                                                        \
+        return true;
+        SCODL_RECORDS(SCODL_RECORD_CASE)
+#undef SCODL_RECORD_CASE
+    }
+    return false;
+}
 
 constexpr int ColourPlaneBytes = 768;
 constexpr int ColourTableRecordBytes = 2 + ColourPlaneBytes; // 770 with the opcode
 constexpr uint8_t TextStringEnd = 255;
-
-// Payload bytes after the opcode (the colour table's 768 plane bytes and the
-// data written behind polygon, image data and text string records excluded);
-// -1 for a byte that is no opcode of the catalogue.
-constexpr int PayloadLength(uint8_t opcode) {
-    switch (opcode) {
-    case OpColourTable:
-        return 1;
-    case OpLineAttributes:
-        return 3;
-    case OpColourPair:
-        return 2;
-    case OpFilledPolygon:
-        return 3;
-    case OpOutlinePolygon:
-        return 1;
-    case OpImageRectangle:
-        return 9;
-    case OpImageData:
-        return 1;
-    case OpTextOrientation:
-    case OpTextAttribute:
-    case OpCharacterSize:
-    case OpTextPosition:
-        return 4;
-    case OpTextString:
-        return 0;
-    case OpEnd:
-        return 1;
-    default:
-        return -1;
-    }
-}
 
 } // namespace scodl

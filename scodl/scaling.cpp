@@ -14,8 +14,9 @@ namespace {
 
 constexpr int32_t kCoordLimit = 32766;
 constexpr uint32_t kScodlSpan = 65532;
-// The span shifted so that its quotient by any side keeps more than 66
-// bits: enough for both roundings, the remainder telling the rest.
+// The span shifted so that its quotient by any side keeps more than 110
+// bits: the rounding to 64 drops more than 46 of them, which the
+// remainder never decides (below).
 constexpr int kQuotientBits = 111;
 
 // The 16 bits of a coordinate as written: clamped, lowest bit flagged.
@@ -78,82 +79,156 @@ inline void PlainPoint(const CoordScale& scale, PathPoint point, bool last, uint
 
 #endif
 
+#if SCODL_HAVE_WASM_KERNELS && SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+
+static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
+
+// Two products truncated as PlainValue truncates one, in the two low lanes
+// of the result; `close` gets a lane set for each that lies within 2^-20
+// of an integer (above a whole number other than 0, or below the next).
+// The whole parts are taken as doubles and converted once they are known to
+// be sound, so that the compiler keeps the conversion in one vector
+// instruction.
+inline v128_t WasmTruncated(v128_t p, v128_t& close) {
+    const v128_t whole = wasm_f64x2_trunc(p);
+    const v128_t fraction = wasm_f64x2_abs(wasm_f64x2_sub(p, whole));
+    const v128_t above1 = wasm_f64x2_ge(wasm_f64x2_abs(p), wasm_f64x2_splat(1.0));
+    close = wasm_v128_or(
+        close,
+        wasm_v128_or(wasm_v128_and(above1, wasm_f64x2_lt(fraction, wasm_f64x2_splat(0x1p-20))),
+                     wasm_f64x2_gt(fraction, wasm_f64x2_splat(1.0 - 0x1p-20))));
+    return whole;
+}
+
+// Four points at a time, their lowest bits clear (the caller flags the
+// record's last): the bytes PlainPoint gives each. Returns false, having
+// written nothing, when a product lies close to an integer.
+inline bool WasmFourPoints(v128_t factor, const PathPoint* points, uint8_t* out,
+                           uint64_t& clamped) {
+    const v128_t raw = wasm_v128_load(points);
+    const v128_t lo = wasm_i32x4_extend_low_i16x8(raw);  // x0 y0 x1 y1
+    const v128_t hi = wasm_i32x4_extend_high_i16x8(raw); // x2 y2 x3 y3
+    v128_t close = wasm_i64x2_splat(0);
+    const v128_t whole[4] = {
+        WasmTruncated(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(lo), factor), close),
+        WasmTruncated(
+            wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(lo, lo, 2, 3, 0, 1)),
+                           factor),
+            close),
+        WasmTruncated(wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(hi), factor), close),
+        WasmTruncated(
+            wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(hi, hi, 2, 3, 0, 1)),
+                           factor),
+            close)};
+    if (wasm_v128_any_true(close)) return false;
+    const v128_t limit = wasm_i32x4_splat(kCoordLimit);
+    const v128_t least = wasm_i32x4_splat(-kCoordLimit);
+    v128_t half[2];
+    for (int i = 0; i < 2; ++i)
+        half[i] = wasm_i32x4_shuffle(wasm_i32x4_trunc_sat_f64x2_zero(whole[2 * i]),
+                                     wasm_i32x4_trunc_sat_f64x2_zero(whole[2 * i + 1]), 0, 1, 4, 5);
+    v128_t held[2];
+    for (int i = 0; i < 2; ++i) {
+        const v128_t outside =
+            wasm_v128_or(wasm_i32x4_gt(half[i], limit), wasm_i32x4_lt(half[i], least));
+        clamped += static_cast<uint64_t>(__builtin_popcount(wasm_i32x4_bitmask(outside)));
+        held[i] = wasm_i32x4_min(wasm_i32x4_max(half[i], least), limit);
+    }
+    // Lowest bits cleared, then each coordinate high byte first.
+    const v128_t bits =
+        wasm_v128_and(wasm_i16x8_narrow_i32x4(held[0], held[1]), wasm_i16x8_splat(-2));
+    wasm_v128_store(
+        out, wasm_i8x16_shuffle(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+    return true;
+}
+
+#endif
+
 #if SCODL_HAVE_X86_64_KERNELS
 
 static_assert(sizeof(PathPoint) == 4, "points are read four at a time as 16-bit pairs");
 
-// Two products in double precision truncated, which they do as the
-// extended ones do wherever they lie farther than 2^-20 from an integer (a
-// double product of less than 2^31 is within 2^-23 of the exact one, in
-// any rounding mode); `close` gets a bit for each that lies closer. One of
-// magnitude below 1 - 2^-20, 0 among them, truncates to 0 either way.
-inline __m128i Truncated(__m128d p, int& close) {
-    const __m128i n = _mm_cvttpd_epi32(p);
-    const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d fraction = _mm_and_pd(_mm_sub_pd(p, _mm_cvtepi32_pd(n)), abs);
-    const __m128d above1 = _mm_cmpge_pd(_mm_and_pd(p, abs), _mm_set1_pd(1.0));
-    close |=
-        _mm_movemask_pd(_mm_or_pd(_mm_and_pd(above1, _mm_cmplt_pd(fraction, _mm_set1_pd(0x1p-20))),
-                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1.0 - 0x1p-20))));
-    return n;
+// Products in double precision truncated, as the extended ones truncate
+// wherever no whole number other than 0 lies within 2^-20 of them (a
+// double product of less than 2^31 is within 2^-22 of the exact one, in
+// any rounding mode, and so are the product's sums with 2^-20 of it): the
+// truncations of p - 2^-20 and p + 2^-20 are then equal, and they are the
+// truncation of p, which no whole number other than 0 can change. Where
+// they differ, the product goes the exact way. Two products a vector.
+struct Truncations {
+    __m128i below; // of p - 2^-20, as 32-bit lanes in the low half
+    __m128i above; // of p + 2^-20: the product's, where the two are equal
+};
+inline Truncations Truncate(__m128d p) {
+    const __m128d margin = _mm_set1_pd(0x1p-20);
+    return Truncations{_mm_cvttpd_epi32(_mm_sub_pd(p, margin)),
+                       _mm_cvttpd_epi32(_mm_add_pd(p, margin))};
+}
+
+// The coordinates of 16-bit lanes clamped to the frame: eight lanes, those
+// that the clamp changed counted.
+inline __m128i ClampedLanes(__m128i n, uint64_t& clamped) {
+    const __m128i v =
+        _mm_max_epi16(_mm_min_epi16(n, _mm_set1_epi16(kCoordLimit)), _mm_set1_epi16(-kCoordLimit));
+    const int kept = _mm_movemask_epi8(_mm_cmpeq_epi16(v, n));
+    if (kept != 0xFFFF) {
+        // A bit for each lane changed, added up in pairs, fours, eights.
+        uint32_t m = ~static_cast<uint32_t>(kept) & 0x5555u;
+        m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+        m = (m & 0x0F0Fu) + ((m >> 4) & 0x0F0Fu);
+        clamped += (m & 0xFFu) + (m >> 8);
+    }
+    return v;
+}
+
+// Lowest bits cleared, then each coordinate high byte first.
+inline void StoreCoords(__m128i v, uint8_t* out) {
+    const __m128i bits = _mm_and_si128(v, _mm_set1_epi16(-2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8)));
 }
 
 // Four points at a time, their lowest bits clear (the caller flags the
 // record's last). Returns false, having written nothing, when a product
-// lies close to an integer.
+// lies close to a whole number. The products past the 16-bit range
+// saturate as they are packed, and clamp as the ones within it.
 inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
-    const __m128d p[4] = {_mm_mul_pd(_mm_cvtepi32_pd(lo), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(hi), factor),
-                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor)};
-    __m128i n[4];
-    int close = 0;
-    for (int i = 0; i < 4; ++i)
-        n[i] = Truncated(p[i], close);
-    if (close != 0) return false;
-    const __m128i limit = _mm_set1_epi32(kCoordLimit);
-    const __m128i least = _mm_set1_epi32(-kCoordLimit);
-    __m128i half[2];
-    for (int i = 0; i < 2; ++i) {
-        __m128i v = _mm_unpacklo_epi64(n[2 * i], n[2 * i + 1]);
-        const __m128i above = _mm_cmpgt_epi32(v, limit);
-        const __m128i below = _mm_cmplt_epi32(v, least);
-        constexpr uint8_t kLanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        clamped += kLanesSet[_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(above, below)))];
-        v = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(above, below), v),
-                         _mm_or_si128(_mm_and_si128(above, limit), _mm_and_si128(below, least)));
-        half[i] = v;
-    }
-    // Lowest bits cleared, then each coordinate high byte first.
-    __m128i bits = _mm_and_si128(_mm_packs_epi32(half[0], half[1]), _mm_set1_epi16(-2));
-    bits = _mm_or_si128(_mm_slli_epi16(bits, 8), _mm_srli_epi16(bits, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
+    const Truncations t[4] = {Truncate(_mm_mul_pd(_mm_cvtepi32_pd(lo), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(hi), factor)),
+                              Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(hi, 8)), factor))};
+    const __m128i above01 = _mm_unpacklo_epi64(t[0].above, t[1].above);
+    const __m128i above23 = _mm_unpacklo_epi64(t[2].above, t[3].above);
+    const __m128i same =
+        _mm_and_si128(_mm_cmpeq_epi32(above01, _mm_unpacklo_epi64(t[0].below, t[1].below)),
+                      _mm_cmpeq_epi32(above23, _mm_unpacklo_epi64(t[2].below, t[3].below)));
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+    StoreCoords(ClampedLanes(_mm_packs_epi32(above01, above23), clamped), out);
     return true;
 }
 
 // One point the same way, for the points that make no group of four.
 inline bool OnePoint(__m128d factor, PathPoint point, bool last, uint8_t* out, uint64_t& clamped) {
-    int close = 0;
-    const __m128i n = Truncated(
-        _mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor), close);
-    if (close != 0) return false;
-    StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(n), false, clamped));
-    StoreBigEndian(out + 2, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)), last, clamped));
+    const Truncations t =
+        Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(point.x, point.y, 0, 0)), factor));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(t.above, t.below)) & 0xFF) != 0xFF) return false;
+    StoreBigEndian(out, CoordBits(_mm_cvtsi128_si32(t.above), false, clamped));
+    StoreBigEndian(out + 2,
+                   CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(t.above, 4)), last, clamped));
     return true;
 }
 
 // One value the same way: the widths and places of texts and lines.
 inline bool OneValue(double factor, int16_t v, int32_t* n) {
     const __m128d p = _mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(factor));
-    const int32_t t = _mm_cvttsd_si32(p);
-    const double product = _mm_cvtsd_f64(p);
-    const double fraction = product >= t ? product - t : t - product;
-    // Close above a whole number other than 0 or close below the next one.
-    if ((fraction < 0x1p-20 && t != 0) || fraction > 1.0 - 0x1p-20) return false;
-    *n = t;
+    const __m128d margin = _mm_set_sd(0x1p-20);
+    const int32_t below = _mm_cvttsd_si32(_mm_sub_sd(p, margin));
+    const int32_t above = _mm_cvttsd_si32(_mm_add_sd(p, margin));
+    if (below != above) return false;
+    *n = above;
     return true;
 }
 
@@ -172,10 +247,15 @@ double ComputeScaleFactor(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (m == 0) m = 1;
     // The quotient to 64 significant bits, as the extended-precision
     // division gives it, then to the 53 of the double that keeps it: two
-    // roundings, the second without knowledge of the first.
+    // roundings, the second without knowledge of the first. The remainder
+    // never decides the first: the bits it drops would be a tie only as a
+    // one and 46 zeros or more with something after them, and the binary
+    // fraction of 65532 over a side's odd part (below 2^16) has no run of
+    // more than 16 zeros before it ends; a side that is a power of two
+    // divides exactly. (Every side is checked against the exact quotient.)
     uint32_t rest = 0;
     Wide q = DivSmall(Wide{kScodlSpan} << kQuotientBits, static_cast<uint32_t>(m), rest);
-    q = RoundToBits(RoundToBits(q, 64, rest != 0), 53);
+    q = RoundToBits(RoundToBits(q, 64), 53);
     const int low = BitLength(q) - 53;
     return DoubleOf(false, (q >> low).lo, low - kQuotientBits);
 }
@@ -228,6 +308,24 @@ int32_t Scaled(ScodlWriter& w, int16_t v) {
     return ScaledCoord(s, v);
 }
 
+int32_t UnclampedReach(ScodlWriter& w) {
+    const CoordScale& s = CurrentScale(w);
+    // The products grow with the value's magnitude, and a negative value's
+    // is the negation of its magnitude's.
+    const auto fits = [&](int32_t v) {
+        const int32_t n = ScaledCoord(s, static_cast<int16_t>(-v));
+        return n >= -kCoordLimit && n <= kCoordLimit;
+    };
+    if (fits(32768)) return 32768;
+    int32_t lo = 0;     // fits
+    int32_t hi = 32768; // does not
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
     const uint16_t bits =
         CoordBits(ScaledCoord(CurrentScale(w), c), flag != 0, w.report.losses.clampedCoordinates);
@@ -239,6 +337,30 @@ Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag) {
 Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last) {
     if (!PutCoord(w, point.x, 0)) return 0;
     return PutCoord(w, point.y, last);
+}
+
+Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b) {
+    const int16_t count = b.x != a.x ? 5 : 4;
+    const PathPoint points[5] = {a, {a.x, b.y}, b, {b.x, a.y}, a};
+#if SCODL_HAVE_X86_64_KERNELS
+    // Four points and the fifth, without the loop of a record's points.
+    OutputStream& s = w.out.stream;
+    const CoordScale& scale = CurrentScale(w);
+    if (DoubleProductsServe(scale) && s.Room() >= 20) {
+        const __m128d factor = _mm_set1_pd(scale.factor);
+        uint64_t& clamped = w.report.losses.clampedCoordinates;
+        uint8_t* out = s.Tail();
+        if (FourPoints(factor, points, out, clamped)) {
+            if (count == 4)
+                out[15] |= 1u;
+            else if (!OnePoint(factor, a, true, out + 16, clamped))
+                ExactPoint(scale, a, true, out + 16, clamped);
+            s.Commit(4u * static_cast<unsigned>(count));
+            return 1;
+        }
+    }
+#endif
+    return PutPoints(w, points, count);
 }
 
 Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
@@ -272,6 +394,24 @@ Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count) {
                 const bool last = j == count - 1;
                 if (!OnePoint(factor, points[j], last, out, clamped))
                     ExactPoint(scale, points[j], last, out, clamped);
+                ++j;
+                out += 4;
+            }
+            // The last point of the record takes the flag in its y.
+            if (j == count) out[-1] |= 1u;
+        }
+#elif SCODL_HAVE_WASM_KERNELS && SCODL_HAVE_PLAIN_DOUBLE_PRODUCTS
+        if (DoubleProductsServe(scale)) {
+            const v128_t factor = wasm_f64x2_splat(scale.factor);
+            while (j < i + n) {
+                if (j + 4 <= i + n && WasmFourPoints(factor, points + j, out, clamped)) {
+                    j += 4;
+                    out += 16;
+                    continue;
+                }
+                // A group with a product close to an integer, and the
+                // points that make no group, go a point at a time.
+                PlainPoint(scale, points[j], j == count - 1, out, clamped);
                 ++j;
                 out += 4;
             }

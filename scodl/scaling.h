@@ -44,11 +44,20 @@ const CoordScale& CurrentScale(ScodlWriter& w);
 // v times the writer's ScaleFactor, as ScaledCoord gives it.
 int32_t Scaled(ScodlWriter& w, int16_t v);
 
+// The largest host value whose product with the writer's ScaleFactor is
+// written unclamped, and so is its negation: from 0 to 32,768, the last
+// when no 16-bit value is clamped.
+int32_t UnclampedReach(ScodlWriter& w);
+
 [[nodiscard]] Status PutCoord(ScodlWriter& w, int16_t c, uint16_t flag);
 [[nodiscard]] Status PutPoint(ScodlWriter& w, PathPoint point, uint16_t last);
 // The points of a polygon record, the y of the last one flagged: the same
 // bytes, the same clamp count and the same failure, at the same coordinate,
 // as a PutPoint for each.
 [[nodiscard]] Status PutPoints(ScodlWriter& w, const PathPoint* points, int16_t count);
+// The points of a rectangle's polygon record from its corners a and b:
+// (a.x, a.y), (a.x, b.y), (b.x, b.y), (b.x, a.y) and, unless b.x is a.x,
+// (a.x, a.y) again: PutPoints of those points, which it is.
+[[nodiscard]] Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b);
 
 } // namespace scodl

@@ -26,13 +26,13 @@ int16_t Scaled16(ScodlWriter& w, int16_t v) {
 // orientation, attribute, character size, position.
 struct TextHead {
     struct Record {
-        uint8_t opcode;
+        Opcode opcode;
         int32_t first, second;
     } records[4];
 };
 constexpr size_t kTextHeadBytes = 4 * 5;
 
-uint16_t WriteFour(ScodlWriter& w, uint8_t opcode, int32_t first, int32_t second) {
+uint16_t WriteFour(ScodlWriter& w, Opcode opcode, int32_t first, int32_t second) {
     uint8_t* s = w.out.RecordScratch;
     PutWord(s, first);
     PutWord(s + 2, second);
@@ -56,19 +56,20 @@ int16_t TextLength(const char* text) {
 // and one byte at a time, so that a write-out, and a failed one, comes at
 // the same byte.
 Status WriteTextRecords(ScodlWriter& w, const TextHead& head, const char* text) {
-    static_assert(PayloadLength(OpTextOrientation) == 4 && PayloadLength(OpTextAttribute) == 4 &&
-                  PayloadLength(OpCharacterSize) == 4 && PayloadLength(OpTextPosition) == 4);
+    static_assert(
+        PayloadLength(Opcode::TextOrientation) == 4 && PayloadLength(Opcode::TextAttribute) == 4 &&
+        PayloadLength(Opcode::CharacterSize) == 4 && PayloadLength(Opcode::TextPosition) == 4);
     OutputStream& s = w.out.stream;
     const size_t length = std::strlen(text);
     if (kTextHeadBytes + length + 2 <= s.Room()) {
         uint8_t* t = s.Tail();
         for (const TextHead::Record& r : head.records) {
-            t[0] = r.opcode;
+            t[0] = Byte(r.opcode);
             PutWord(t + 1, r.first);
             PutWord(t + 3, r.second);
             t += 5;
         }
-        *t++ = OpTextString;
+        *t++ = Byte(Opcode::TextString);
         for (size_t i = 0; i < length; ++i) {
             *t = static_cast<uint8_t>(text[i]);
             t += InText(text[i]) ? 1 : 0;
@@ -79,7 +80,7 @@ Status WriteTextRecords(ScodlWriter& w, const TextHead& head, const char* text) 
     }
     for (const TextHead::Record& r : head.records)
         if (!WriteFour(w, r.opcode, r.first, r.second)) return ResetPath(w);
-    if (!PutByte(w, OpTextString)) return 0;
+    if (!PutByte(w, Byte(Opcode::TextString))) return 0;
     for (const char* c = text; *c != '\0'; ++c)
         if (InText(*c) && !PutByte(w, static_cast<uint8_t>(*c))) return 0;
     return PutByte(w, TextStringEnd);
@@ -95,10 +96,11 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
     const int16_t a = Scaled16(w, attrsize);
     const int16_t width = Scaled16(w, size);
-    const TextHead head{{{OpTextOrientation, u.cosine, u.sine},
-                         {OpTextAttribute, bytes.a << 8 | bytes.b, Div32(int32_t{a} * 32766, 100)},
-                         {OpCharacterSize, width, width},
-                         {OpTextPosition, Scaled16(w, x), Scaled16(w, y)}}};
+    const TextHead head{
+        {{Opcode::TextOrientation, u.cosine, u.sine},
+         {Opcode::TextAttribute, bytes.a << 8 | bytes.b, Div32(int32_t{a} * 32766, 100)},
+         {Opcode::CharacterSize, width, width},
+         {Opcode::TextPosition, Scaled16(w, x), Scaled16(w, y)}}};
     return WriteTextRecords(w, head, text);
 }
 
@@ -116,10 +118,10 @@ Status WriteBaselineText(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int
     const int32_t run = dx < 0 ? -int32_t{dx} : int32_t{dx};
     const int32_t rise = width < 0 ? Sub16(y1, y2) : Sub16(y2, y1);
     const UnitVector u = BaselineOrientation(rise, run);
-    const TextHead head{{{OpTextOrientation, u.cosine, u.sine},
-                         {OpTextAttribute, (2 << 8) | 26, 0},
-                         {OpCharacterSize, width, height},
-                         {OpTextPosition, Scaled16(w, x1), Scaled16(w, y1)}}};
+    const TextHead head{{{Opcode::TextOrientation, u.cosine, u.sine},
+                         {Opcode::TextAttribute, (2 << 8) | 26, 0},
+                         {Opcode::CharacterSize, width, height},
+                         {Opcode::TextPosition, Scaled16(w, x1), Scaled16(w, y1)}}};
     return WriteTextRecords(w, head, text);
 }
 

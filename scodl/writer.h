@@ -39,6 +39,7 @@ struct ScodlWriter {
     double ScaleFactor = 0.0;
     CoordScale scale; // ScaleFactor taken apart (CurrentScale)
     DrawState draw;
+    LineWidthMemo widths;
     PathBuffer path;
     ColourTable colours = InitialColourTable();
     uint8_t PaletteMap[PaletteEntries] = {};
@@ -56,17 +57,17 @@ void ReportWriteError(ScodlWriter& w);
 
 // Writes a record: the opcode, the payload and the data behind it, each
 // put or written in turn; shows the error of a failed write.
-[[nodiscard]] Status WriteRecordInTurn(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
+[[nodiscard]] Status WriteRecordInTurn(ScodlWriter& w, Opcode opcode, const uint8_t* payload,
                                        int16_t length, const uint8_t* extra, int32_t extraLength);
 // The same record; inline, for the records of every command: one without
 // data behind it that fits the buffer as it stands is copied in whole,
 // which is what the puts and writes would do.
-[[nodiscard]] inline Status WriteRecord(ScodlWriter& w, uint8_t opcode, const uint8_t* payload,
+[[nodiscard]] inline Status WriteRecord(ScodlWriter& w, Opcode opcode, const uint8_t* payload,
                                         int16_t length, const uint8_t* extra, int32_t extraLength) {
     OutputStream& s = w.out.stream;
     if (extraLength == 0 && length >= 0 && static_cast<size_t>(length) < s.Room()) {
         uint8_t* t = s.Tail();
-        t[0] = opcode;
+        t[0] = Byte(opcode);
         if (length > 0) std::memcpy(t + 1, payload, static_cast<size_t>(length));
         s.Commit(static_cast<size_t>(length) + 1);
         return 1;

@@ -1,10 +1,16 @@
-// The tool's stderr: message lines and the progress line on a terminal.
+// The tool's stderr: message lines and the progress on a terminal.
 #include "console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "file_io.h"
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -47,6 +53,14 @@ std::string Duration(double seconds) {
 
 } // namespace
 
+ProgressStyle ProgressFor(bool quiet) {
+    if (quiet || !::isatty(STDERR_FILENO)) return ProgressStyle::None;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+        return ProgressStyle::Lines;
+    return ProgressStyle::Redrawn;
+}
+
 void Console::ClearLocked() {
     if (!drawn_) return;
     std::fputs("\r\033[K", stderr);
@@ -54,7 +68,25 @@ void Console::ClearLocked() {
     last_.clear();
 }
 
-void Console::DrawLocked(const std::string& line) {
+void Console::StartLocked(std::chrono::steady_clock::time_point now) {
+    if (started_) return;
+    start_ = now;
+    started_ = true;
+    quarter_ = 0;
+}
+
+void Console::ShowLocked(const std::string& line, uint64_t percent) {
+    if (style_ == ProgressStyle::Lines) {
+        // A line at each quarter passed, once the run has taken a second:
+        // a short one shows nothing.
+        const uint64_t quarter = std::min<uint64_t>(percent, 99) / 25;
+        const auto now = std::chrono::steady_clock::now();
+        if (quarter <= quarter_ || now - start_ < std::chrono::seconds(1)) return;
+        quarter_ = quarter;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        return;
+    }
     if (line == last_) return;
     last_ = line;
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
@@ -64,9 +96,13 @@ void Console::DrawLocked(const std::string& line) {
 
 void Console::Out(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (outFailed_) return;
+    std::string line = text + '\n';
+    if (WriteAll(STDOUT_FILENO, line.data(), line.size())) return;
+    outFailed_ = true;
+    const int error = errno;
+    ClearLocked();
+    (void)CannotWriteStandardOutput(error);
 }
 
 void Console::Line(const std::string& text) {
@@ -77,14 +113,15 @@ void Console::Line(const std::string& text) {
 }
 
 void Console::Progress(const std::string& name, uint16_t percent, uint64_t bytes) {
-    if (!progress_) return;
+    if (style_ == ProgressStyle::None) return;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (!started_) {
-        start_ = now;
-        started_ = true;
-    }
+    StartLocked(now);
     const int p = percent > 100 ? 100 : percent;
+    if (style_ == ProgressStyle::Lines) {
+        ShowLocked(name + ": " + std::to_string(p) + "%", static_cast<uint64_t>(p));
+        return;
+    }
     char bar[kBarWidth + 1];
     const int filled = p * kBarWidth / 100;
     for (int i = 0; i < kBarWidth; ++i)
@@ -102,12 +139,14 @@ void Console::Progress(const std::string& name, uint16_t percent, uint64_t bytes
                 " left";
     }
     const int columns = TerminalColumns();
-    DrawLocked(FitName(name, columns - 1 - static_cast<int>(tail.size())) + tail);
+    ShowLocked(FitName(name, columns - 1 - static_cast<int>(tail.size())) + tail,
+               static_cast<uint64_t>(p));
 }
 
 void Console::Batch(const BatchMeter& meter) {
-    if (!progress_) return;
+    if (style_ == ProgressStyle::None) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    StartLocked(std::chrono::steady_clock::now());
     // Workers update the figures in any order: the line shows the most of
     // each that was seen, so that it only moves forward.
     const uint64_t read = meter.read.load();
@@ -118,7 +157,7 @@ void Console::Batch(const BatchMeter& meter) {
     char line[64];
     std::snprintf(line, sizeof line, "[%zu/%zu] %llu%%", shownDone_, meter.files,
                   static_cast<unsigned long long>(shownPercent_));
-    DrawLocked(line);
+    ShowLocked(line, shownPercent_);
 }
 
 void Console::EndProgress() {

@@ -1,6 +1,7 @@
 // The tool's stderr: whole message lines from any thread, and on a terminal
 // the progress of a single conversion (a bar with the rate and the time
-// left) or of a batch (files done and the share of all bytes read).
+// left) or of a batch (files done and the share of all bytes read). The
+// tool's lines on standard output go through it too.
 #pragma once
 
 #include <atomic>
@@ -19,35 +20,50 @@ struct BatchMeter {
     std::atomic<uint64_t> read{0};
 };
 
+// How progress is shown on stderr: not at all (-q, or stderr is no
+// terminal), redrawn in place, or on a terminal that cannot move its cursor
+// (TERM dumb or unset) as a plain line at each quarter, once a run has
+// taken a second.
+enum class ProgressStyle { None, Redrawn, Lines };
+
+// The style for this stderr and TERM; None when `quiet`.
+ProgressStyle ProgressFor(bool quiet);
+
 class Console {
   public:
-    explicit Console(bool progress) : progress_(progress) {}
+    explicit Console(ProgressStyle style) : style_(style) {}
 
-    // Whether progress is drawn at all (a terminal, and not -q).
-    bool ShowsProgress() const { return progress_; }
+    // Whether progress is shown at all.
+    bool ShowsProgress() const { return style_ != ProgressStyle::None; }
     // One line on stderr; the progress line is cleared first.
     void Line(const std::string& text);
-    // One line on standard output, whole, from any thread.
+    // One line on standard output, whole, from any thread. The first write
+    // that fails is told once and fails the run (OutFailed); nothing more is
+    // written then. A reader that went away is told nothing: the tool stops.
     void Out(const std::string& text);
-    // Redraws the bar of one conversion of `bytes` bytes for `name` when its
-    // figure changes.
+    bool OutFailed() const { return outFailed_; }
+    // Shows the progress of one conversion of `bytes` bytes for `name` when
+    // its figure changes.
     void Progress(const std::string& name, uint16_t percent, uint64_t bytes);
-    // Redraws the batch line "[12/200] 37%" when its figures change.
+    // Shows the batch's figures "[12/200] 37%" when they change.
     void Batch(const BatchMeter& meter);
-    // Clears the progress line.
+    // Clears the progress line; the next conversion starts afresh.
     void EndProgress();
 
   private:
     void ClearLocked();
-    void DrawLocked(const std::string& line);
+    void ShowLocked(const std::string& line, uint64_t percent);
+    void StartLocked(std::chrono::steady_clock::time_point now);
 
     std::mutex mutex_;
-    bool progress_;
+    ProgressStyle style_;
+    std::atomic<bool> outFailed_{false};
     bool drawn_ = false;
     std::string last_;
     std::chrono::steady_clock::time_point start_{};
     bool started_ = false;
-    size_t shownDone_ = 0; // of a batch: the figures last drawn
+    uint64_t quarter_ = 0; // of plain lines: the last quarter told
+    size_t shownDone_ = 0; // of a batch: the figures last shown
     uint64_t shownPercent_ = 0;
 };
 

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +39,21 @@ struct Plan {
     BatchMeter meter;
 };
 
+// A size as CLI11 reads one (800M, 2G, 2GB, 2GiB, 800MiB: every unit a power
+// of 1024), with the tool's words for one that is none.
+CLI::Validator SizeValue() {
+    const CLI::AsSizeValue sizes(false);
+    return CLI::Validator(
+        [sizes](std::string& text) {
+            if (text.empty()) return std::string("must not be empty");
+            try {
+                if (sizes(text).empty()) return std::string();
+            } catch (const CLI::ValidationError&) {}
+            return std::string("not a size, such as 800M, 2G or 2GiB");
+        },
+        "");
+}
+
 int Usage(const std::string& message) {
     std::fprintf(stderr, "scodl: %s\n", message.c_str());
     return ExitUsage;
@@ -49,8 +64,13 @@ int CheckOptions(const ConvertOptions& o, uint64_t& streamLimit) {
     if (o.inputs.empty())
         return Usage("no metafile to convert: name one, or give one on standard input "
                      "(scodl convert --help)");
-    if (o.json && o.output == "-")
-        return Usage("--json writes its lines to standard output; name the output with -o FILE");
+    // Without -o or -d standard input's output is standard output.
+    const bool toStandardOutput =
+        o.output == "-" || (o.output.empty() && o.folder.empty() &&
+                            std::count(o.inputs.begin(), o.inputs.end(), "-") > 0);
+    if (o.json && toStandardOutput)
+        return Usage("--json writes its lines to standard output; name the output with -o FILE "
+                     "or -d DIR");
     if (!o.output.empty() && o.inputs.size() > 1)
         return Usage("-o takes one input; use -d for several");
     if (!o.output.empty() && !o.folder.empty()) return Usage("-o and -d exclude each other");
@@ -58,38 +78,36 @@ int CheckOptions(const ConvertOptions& o, uint64_t& streamLimit) {
         return Usage("--keep-state converts in one load, one file at a time (-j 1)");
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
         return Usage("standard input can be converted only once");
-    if (!o.maxInput.empty()) {
-        if (!ParseSize(o.maxInput, streamLimit))
-            return Usage("--max-input " + o.maxInput + ": not a size (such as 800M or 2G)");
-    } else {
-        streamLimit = std::min(kStreamLimit, FreeSpace(ScratchFolder()) / 2);
-    }
+    if (int error = 0; o.json && !StandardOutputOpen(error))
+        return Usage("standard output is closed; --json writes its lines there");
+    streamLimit =
+        o.maxInputGiven ? o.maxInput : std::min(kStreamLimit, FreeSpace(ScratchFolder()) / 2);
     return 0;
 }
 
 // What applies to the whole run is checked once, before any job: the
 // output folder, standard output, two inputs that would write one output.
-int CheckPlan(const ConvertOptions& o, const Plan& plan) {
+// Empty when the run may go ahead, else the one-line reason.
+std::string CheckPlan(const ConvertOptions& o, const Plan& plan) {
+    std::string error;
     if (!o.folder.empty()) {
-        std::string error;
-        if (!MakeFolders(o.folder, error)) return Usage(error);
+        if (!MakeFolders(o.folder, error)) return error;
         struct stat st;
         if (::stat(o.folder.c_str(), &st) != 0)
-            return Usage("cannot use the folder " + Quoted(o.folder) + ": " + std::strerror(errno));
-        if (!S_ISDIR(st.st_mode)) return Usage(Quoted(o.folder) + " is not a folder");
-        if (!CanCreateIn(o.folder, error)) return Usage(error);
+            return "cannot use the folder " + Quoted(o.folder) + ": " + std::strerror(errno);
+        if (!S_ISDIR(st.st_mode)) return Quoted(o.folder) + " is not a folder";
+        if (!CanCreateIn(o.folder, error)) return error;
     }
     std::vector<OutputPlace> places;
     for (const Job& job : plan.jobs) {
         OutputPlace place;
-        std::string error;
-        if (!PlaceOfOutput(job.output, place, error)) return Usage(error);
+        if (!PlaceOfOutput(job.output, place, error)) return error;
         if (place.standardOutput) {
             if (StartedWith().outputClosed)
-                return Usage("standard output is closed; name the output with -o FILE");
+                return "standard output is closed; name the output with -o FILE";
             if (::isatty(STDOUT_FILENO))
-                return Usage("standard output is a terminal, which can't take a SCODL file; "
-                             "use -o FILE or a pipe");
+                return "standard output is a terminal, which can't take a SCODL file; use -o "
+                       "FILE or a pipe";
         }
         places.push_back(place);
     }
@@ -97,19 +115,26 @@ int CheckPlan(const ConvertOptions& o, const Plan& plan) {
     for (size_t i = 0; i < places.size(); ++i) {
         for (size_t j = i + 1; j < places.size(); ++j) {
             if (!(places[i] == places[j])) continue;
-            return Usage(Quoted(plan.jobs[i].input) + " and " + Quoted(plan.jobs[j].input) +
-                         " would both be written to " + Quoted(plan.jobs[j].output));
+            return Quoted(plan.jobs[i].input) + " and " + Quoted(plan.jobs[j].input) +
+                   " would both be written to " + Quoted(plan.jobs[j].output);
         }
     }
-    return 0;
+    // The folders of a tree's outputs under -d.
+    for (const Job& job : plan.jobs) {
+        const size_t slash = job.output.rfind('/');
+        if (!o.folder.empty() && slash != std::string::npos &&
+            !MakeFolders(job.output.substr(0, slash), error))
+            return error;
+    }
+    return "";
 }
 
 // Standard input is read here, before the conversions start, where an
 // interrupt reaches the read rather than in a worker of -j.
-void ReadStandardInput(Plan& plan, Console& console) {
+void ReadStandardInput(Plan& plan, Console& console, bool quiet) {
     for (Job& job : plan.jobs) {
         if (job.input != "-") continue;
-        if (::isatty(STDIN_FILENO))
+        if (::isatty(STDIN_FILENO) && !quiet)
             console.Line("scodl: waiting for a metafile on standard input (Ctrl-D ends it)");
         job.opened = std::make_unique<InputFile>();
         std::string error;
@@ -117,7 +142,9 @@ void ReadStandardInput(Plan& plan, Console& console) {
             job.opened.reset();
             job.openFailed = true;
             job.status = ExitUsage;
-            if (Interrupted() == 0) console.Line("scodl: " + error);
+            if (Interrupted() != 0) continue;
+            if (plan.settings.json) ReportUnconverted(console, job, "not opened", error);
+            console.Line("scodl: " + error);
         }
     }
 }
@@ -154,8 +181,8 @@ constexpr rlim_t kDescriptorsPerJob = 6;
 constexpr rlim_t kDescriptorsKept = 16;
 
 // As many workers as the descriptor limit allows, raised first to its hard
-// limit; told once when that is fewer than asked for.
-size_t WorkersAllowed(size_t wanted, Console& console) {
+// limit; told once when that is fewer than asked for, unless quiet.
+size_t WorkersAllowed(size_t wanted, bool quiet, Console& console) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
     if (limit.rlim_cur < limit.rlim_max) {
@@ -170,9 +197,10 @@ size_t WorkersAllowed(size_t wanted, Console& console) {
                             ? static_cast<size_t>((room - kDescriptorsKept) / kDescriptorsPerJob)
                             : 1;
     if (wanted <= most) return wanted;
-    console.Line("scodl: -j " + std::to_string(wanted) + " lowered to " + std::to_string(most) +
-                 ": the limit of " + std::to_string(room) +
-                 " open files allows no more (ulimit -n raises it)");
+    if (!quiet)
+        console.Line("scodl: -j " + std::to_string(wanted) + " lowered to " + std::to_string(most) +
+                     ": the limit of " + std::to_string(room) +
+                     " open files allows no more (ulimit -n raises it)");
     return most;
 }
 
@@ -188,7 +216,7 @@ void RunInParallel(const ConvertOptions& o, Plan& plan, Console& console) {
     size_t running = 0;
     std::vector<std::thread> workers;
     const size_t n =
-        WorkersAllowed(std::min(plan.jobs.size(), static_cast<size_t>(o.jobs)), console);
+        WorkersAllowed(std::min(plan.jobs.size(), static_cast<size_t>(o.jobs)), o.quiet, console);
     running = n;
     for (size_t t = 0; t < n; ++t) {
         workers.emplace_back([&] {
@@ -244,13 +272,20 @@ int RunConvert(ConvertOptions o) {
     // have to type a metafile.
     if (o.inputs.empty() && !::isatty(STDIN_FILENO)) o.inputs.push_back("-");
     if (int usage = CheckOptions(o, plan.settings.streamLimit)) return usage;
+    Console console(ProgressFor(o.quiet));
+    // Folders that cannot be read are failures of the run; what is in the
+    // others is converted all the same.
+    size_t unread = 0;
     for (const std::string& input : o.inputs) {
-        std::vector<std::string> tree;
+        Tree tree;
         std::string error;
-        if (!FilesIn(input, o.recursive, ".mf", tree, error)) return Usage(error);
-        const bool folder =
-            !tree.empty() || (o.recursive && input != "-" && std::filesystem::is_directory(input));
-        if (!folder) {
+        if (!FilesIn(input, o.recursive, {".mf"}, tree, error)) return Usage(error);
+        for (const std::string& line : tree.skipped)
+            console.Line("scodl: " + line);
+        for (const std::string& line : tree.unread)
+            console.Line("scodl: " + line);
+        unread += tree.unread.size();
+        if (!tree.folder) {
             Job& job = plan.jobs.emplace_back();
             job.input = input;
             job.output = o.output.empty() ? DefaultOutput(input, o.folder) : o.output;
@@ -259,50 +294,65 @@ int RunConvert(ConvertOptions o) {
         if (!o.output.empty()) return Usage("-o takes one input; use -d for a tree");
         // A tree keeps its sub-folders under -d; without it each output
         // goes next to its input.
-        for (const std::string& relative : tree) {
+        for (const std::string& relative : tree.files) {
             Job& job = plan.jobs.emplace_back();
             job.input = Joined(input, relative);
             job.output = o.folder.empty() ? DefaultOutput(job.input, "")
                                           : Joined(o.folder, DefaultOutput(relative, ""));
-            const size_t slash = job.output.rfind('/');
-            if (!o.folder.empty() && slash != std::string::npos &&
-                !MakeFolders(job.output.substr(0, slash), error))
-                return Usage(error);
         }
     }
-    if (plan.jobs.empty()) return Usage("no metafile (*.mf) in " + Quoted(o.inputs.front()));
-    if (int usage = CheckPlan(o, plan)) return usage;
+    if (plan.jobs.empty()) {
+        if (unread > 0) return ExitFailed;
+        return Usage("no metafile (*.mf) in " + Quoted(o.inputs.front()));
+    }
+    plan.settings.json = o.json;
+    // A run refused as a whole still gives every input its line.
+    if (const std::string refused = CheckPlan(o, plan); !refused.empty()) {
+        if (o.json)
+            for (Job& job : plan.jobs)
+                ReportUnconverted(console, job, "not converted", refused);
+        return Usage(refused);
+    }
 
     InstallInterruptHandlers();
     plan.settings.newFileMode = NewFileMode();
     plan.settings.keepPartial = o.keepPartial;
     plan.settings.strict = o.strict;
-    plan.settings.json = o.json;
-    plan.settings.verboseLines = o.verbose ? kVerboseLines : 0;
-    Console console(!o.quiet && ::isatty(STDERR_FILENO));
-    ReadStandardInput(plan, console);
+    plan.settings.verbose = o.verbose;
+    ReadStandardInput(plan, console, o.quiet);
     if (o.jobs == 1)
         RunOneAtATime(o, plan, console);
     else
         RunInParallel(o, plan, console);
 
-    if (int sig = Interrupted()) {
-        console.Line("scodl: interrupted");
-        return 128 + sig;
+    if (Interrupted() != 0) {
+        // Those that never had their turn, when anything still reads the lines.
+        if (o.json && Interrupted() != SIGPIPE)
+            for (Job& job : plan.jobs)
+                if (!job.reported) ReportUnconverted(console, job, "interrupted", "interrupted");
+        return Interruption();
     }
-    int worst = ExitConverted;
+    int worst = unread > 0 || console.OutFailed() ? ExitFailed : ExitConverted;
     size_t converted = 0;
     for (const Job& job : plan.jobs) {
         worst = std::max(worst, job.status);
         converted += job.status == ExitConverted ? 1 : 0;
     }
-    if (plan.jobs.size() > 1)
-        console.Line(std::to_string(converted) + " converted, " +
-                     std::to_string(plan.jobs.size() - converted) + " not converted");
+    // The count of a batch; under -q only when something went wrong.
+    if ((plan.jobs.size() > 1 || unread > 0) && !(o.quiet && worst == ExitConverted)) {
+        std::string line = std::to_string(converted) + " converted, " +
+                           std::to_string(plan.jobs.size() - converted) + " not converted";
+        if (unread > 0)
+            line += ", " + std::to_string(unread) + (unread == 1 ? " folder" : " folders") +
+                    " not read";
+        console.Line(line);
+    }
     return worst;
 }
 
-void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
+std::function<int()> AddConvertCommand(CLI::App& app) {
+    auto options = std::make_shared<ConvertOptions>();
+    ConvertOptions& o = *options;
     CLI::App* cmd = app.add_subcommand("convert", "Convert host metafiles to SCODL files");
     cmd->add_option("FILE", o.inputs,
                     "Metafiles to convert, and with -r folders of them ('-' or none: standard "
@@ -334,37 +384,49 @@ void AddConvertCommand(CLI::App& app, ConvertOptions& o, int* exitCode) {
         ->type_name("N");
     cmd->add_flag("--keep-partial", o.keepPartial,
                   "Leave the incomplete output of a failed conversion at the output path");
-    cmd->add_option("--max-input", o.maxInput,
-                    "Copy at most SIZE bytes of an input that is a stream (standard input, a "
-                    "pipe), such as 800M or 2G; by default 4G or half the free space of $TMPDIR, "
-                    "whichever is less")
-        ->check(path)
+    cmd->add_option_function<uint64_t>(
+           "--max-input",
+           [&o](const uint64_t& bytes) {
+               o.maxInput = bytes;
+               o.maxInputGiven = true;
+           },
+           "Copy at most SIZE bytes of an input that is a stream (standard input, a pipe), such "
+           "as 800M, 2G, 2GB or 2GiB (all powers of 1024); by default 4G or half the free space "
+           "of $TMPDIR, whichever is less")
+        ->transform(SizeValue())
         ->type_name("SIZE");
-    cmd->add_flag("-q,--quiet", o.quiet, "No progress on the terminal (messages stay)");
+    cmd->add_flag("-q,--quiet", o.quiet,
+                  "No progress on the terminal, and not a word when everything converts: only "
+                  "failures and warnings speak");
     cmd->add_flag("-v,--verbose", o.verbose,
                   "List each loss where it was met: its byte offset and command word (the first " +
-                      std::to_string(kVerboseLines) + ", and a count of the rest)");
+                      std::to_string(kLossesListed) +
+                      ", and a count of the rest); for an input that is not converted, the "
+                      "losses of the part read");
     cmd->add_flag("--strict", o.strict,
                   "Fail a conversion that loses anything (unknown words, malformed numbers, "
                   "dropped commands, clamped coordinates...); its output is not kept");
     cmd->add_flag("-r,--recursive", o.recursive,
                   "Convert every metafile (*.mf) in the folders named, with their sub-folders, "
-                  "which -d keeps");
+                  "which -d keeps; a folder that cannot be read is a failure");
     cmd->add_flag("--json", o.json,
-                  "One JSON line per input on standard output: input, output, outcome, reason, "
-                  "losses by kind, bytes in and out, milliseconds");
+                  "One JSON line per input on standard output, whatever happens to it: input, "
+                  "output, outcome, reason, losses by kind, bytes in and out, milliseconds (so "
+                  "the SCODL files go to -o FILE or -d DIR)");
     cmd->footer("By default each input is converted in a fresh load of the filter and written to "
                 "its path with the extension replaced by .scodl ('-' to standard output). Every "
                 "input that is not converted gets a line saying why, and one that lost drawing "
                 "a warning line that counts each kind of loss; with several inputs a last line "
-                "counts them.\n"
+                "counts them. A reader of standard output that goes away ends the tool quietly, "
+                "as SIGPIPE ends a process.\n"
                 "Examples:\n"
                 "  scodl convert drawing.mf\n"
                 "  scodl convert -r drawings/ -d out/ -j 4 --strict\n"
-                "  scodl convert --json -q *.mf > report.jsonl\n"
-                "Exit status: 0 all converted, 1 a conversion failed, 2 usage error or a file "
-                "that cannot be opened, 130/143 interrupted.");
-    cmd->callback([&o, exitCode] { *exitCode = RunConvert(o); });
+                "  scodl convert --json -q -d out/ *.mf > report.jsonl\n"
+                "Exit status: 0 all converted, 1 a conversion failed (or a folder could not be "
+                "read, or standard output not written), 2 usage error or a file that cannot be "
+                "opened, 130/143 interrupted.");
+    return [options] { return RunConvert(*options); };
 }
 
 } // namespace scodl::tool

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,11 @@ struct ConvertOptions {
     std::vector<std::string> inputs;
     std::string output;
     std::string folder;
-    std::string maxInput; // empty: the default limit
+    uint64_t maxInput = 0; // bytes, when maxInputGiven; else the default limit
+    bool maxInputGiven = false;
     bool keepState = false;
     bool keepPartial = false;
-    bool quiet = false;
+    bool quiet = false;     // no progress, and no word for a batch that went well
     bool verbose = false;   // list each loss where it was met
     bool strict = false;    // any loss fails the conversion
     bool json = false;      // one JSON line per input on standard output
@@ -25,7 +27,8 @@ struct ConvertOptions {
     int jobs = 1;
 };
 
-void AddConvertCommand(CLI::App& app, ConvertOptions& options, int* exitCode);
+// Adds "convert"; the function it returns runs it once the command line is read.
+std::function<int()> AddConvertCommand(CLI::App& app);
 int RunConvert(ConvertOptions options);
 
 // The default output of an input: its extension replaced by ".scodl". A name

@@ -1,22 +1,24 @@
 // One conversion of "scodl convert", and what it tells of its input.
 #include "convert_job.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "interrupt.h"
+#include "json_lines.h"
 #include "output_target.h"
 #include "standard_output.h"
 
 namespace scodl::tool {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The filter's boxes as lines "INPUT: CAPTION: TEXT".
 class LineSink final : public MessageSink {
@@ -64,45 +66,35 @@ struct Progress {
     }
 };
 
-// One warning line that names each kind of loss with its count, and with
-// --verbose the first losses one a line, where they were met.
-void WarnOfLosses(const Losses& lost, const std::string& name, const JobSettings& settings,
-                  Console& console) {
-    if (!lost.Any()) return;
-    console.Line(name + ": warning: " + DescribeLosses(lost));
-    const uint64_t listed =
-        std::min<uint64_t>({lost.eventsKept, static_cast<uint64_t>(settings.verboseLines)});
-    for (uint64_t i = 0; i < listed; ++i)
-        console.Line(name + ": " + DescribeLoss(lost.events[i]));
-    if (settings.verboseLines > 0 && lost.eventsMet > listed)
-        console.Line(name + ": ... and " + std::to_string(lost.eventsMet - listed) +
-                     (lost.eventsMet - listed == 1 ? " more loss" : " more losses"));
-}
+// What the JSON line of one input holds beyond its names and outcome.
+struct Report {
+    const char* outcome = "";
+    std::string reason;
+    const Losses* lost = nullptr;
+    bool partial = false; // the losses are those of the part read before a failure
+    uint64_t bytesIn = 0;
+    Clock::time_point start = Clock::now();
+};
 
 // The JSON line of one input, for scripts.
-void ReportJson(Console& console, const Job& job, const char* outcome, const std::string& reason,
-                const Losses* lost, uint64_t bytesIn, std::chrono::steady_clock::time_point start) {
+void ReportJson(Console& console, Job& job, const Report& r) {
     nlohmann::json line;
-    line["input"] = job.input;
-    line["output"] = job.output;
-    line["outcome"] = outcome;
-    line["reason"] = reason;
-    nlohmann::json kinds = nlohmann::json::object();
-    if (lost != nullptr)
-        for (int k = 0; k < kLossKinds; ++k)
-            if (const uint64_t n = lost->Count(static_cast<LossKind>(k)))
-                kinds[LossKindName(static_cast<LossKind>(k))] = n;
-    line["losses"] = kinds;
-    line["bytes_in"] = bytesIn;
+    PutName(line, "input", job.input);
+    PutName(line, "output", job.output);
+    line["outcome"] = r.outcome;
+    line["reason"] = r.reason;
+    line["losses"] = r.lost != nullptr ? LossesJson(*r.lost) : nlohmann::json::object();
+    line["losses_partial"] = r.partial;
+    line["bytes_in"] = r.bytesIn;
     struct stat st;
-    line["bytes_out"] = std::string(outcome) == "converted" && job.output != "-" &&
+    line["bytes_out"] = std::strcmp(r.outcome, "converted") == 0 && job.output != "-" &&
                                 ::stat(job.output.c_str(), &st) == 0
                             ? static_cast<uint64_t>(st.st_size)
                             : 0;
-    line["milliseconds"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-    console.Out(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    line["milliseconds"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.start).count();
+    job.reported = true;
+    console.Out(JsonText(line));
 }
 
 int Fail(Console& console, const std::string& message, int status) {
@@ -110,15 +102,32 @@ int Fail(Console& console, const std::string& message, int status) {
     return status;
 }
 
+void TellLosses(Console& console, const std::string& shown, const Losses& lost, bool verbose,
+                bool partial) {
+    for (const std::string& line : LossLines(shown, lost, verbose, partial))
+        console.Line(line);
+}
+
 } // namespace
 
+void ReportUnconverted(Console& console, Job& job, const char* outcome, const std::string& reason) {
+    Report r;
+    r.outcome = outcome;
+    r.reason = reason;
+    ReportJson(console, job, r);
+}
+
 int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& console) {
-    const auto start = std::chrono::steady_clock::now();
+    Report report;
     const std::string& name = job.input;
     std::string error;
     const auto cannot = [&](int status) {
-        if (settings.json) ReportJson(console, job, "not opened", error, nullptr, 0, start);
-        if (Interrupted() != 0) return ExitFailed;
+        if (Interrupted() != 0) return ExitFailed; // its line comes with the others'
+        if (settings.json) {
+            report.outcome = "not opened";
+            report.reason = error;
+            ReportJson(console, job, report);
+        }
         return Fail(console, error, status);
     };
     std::unique_ptr<InputFile> input = std::move(job.opened);
@@ -136,9 +145,9 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
     const int in = ::fcntl(input->Descriptor(), F_DUPFD_CLOEXEC, 0);
     const int out = in < 0 ? -1 : ::fcntl(target.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (out < 0) {
-        const std::string reason = std::strerror(errno);
+        error = "cannot convert " + Quoted(name) + ": " + std::strerror(errno);
         if (in >= 0) ::close(in);
-        return Fail(console, "cannot convert " + Quoted(name) + ": " + reason, ExitUsage);
+        return cannot(ExitUsage);
     }
 
     const std::string shown = job.Shown();
@@ -160,25 +169,35 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
         return ExitFailed;
     }
     const Losses lost = lib.LastLosses();
-    std::string reason = result == 1 ? std::string() : lib.LastReason();
-    // --strict: the first loss fails the conversion as a failed write would.
+    report.lost = &lost;
+    report.bytesIn = input->Size();
+    report.outcome = "not converted";
+    // A conversion that failed read part of its input: its losses are told
+    // only with -v, as those of that part.
+    report.partial = result != 1;
+    report.reason = result == 1 ? std::string() : lib.LastReason();
+    // --strict: the first loss fails the conversion as a failed write would;
+    // the warning then counts what the whole input lost.
     if (result == 1 && settings.strict && lost.Any())
-        reason = lost.eventsKept > 0 ? DescribeLoss(lost.events[0]) : DescribeLosses(lost);
-    if (!reason.empty()) {
-        console.Line(shown + ": not converted: " + reason);
-        WarnOfLosses(lost, shown, settings, console);
+        report.reason = lost.eventsKept > 0 ? DescribeLoss(lost.events[0]) : DescribeLosses(lost);
+    if (!report.reason.empty()) {
+        console.Line(shown + ": not converted: " + report.reason);
+        TellLosses(console, shown, lost, settings.verbose, report.partial);
         target.Discard(settings.keepPartial);
-        if (settings.json)
-            ReportJson(console, job, "not converted", reason, &lost, input->Size(), start);
+        if (settings.json) ReportJson(console, job, report);
         return ExitFailed;
     }
-    WarnOfLosses(lost, shown, settings, console);
     if (!target.Commit(error)) {
-        if (settings.json)
-            ReportJson(console, job, "not converted", error, &lost, input->Size(), start);
-        return Interrupted() != 0 ? ExitFailed : Fail(console, error, ExitFailed);
+        if (Interrupted() != 0) return ExitFailed; // a standard output that went away too
+        (void)Fail(console, error, ExitFailed);
+        TellLosses(console, shown, lost, settings.verbose, true);
+        report.reason = error;
+        if (settings.json) ReportJson(console, job, report);
+        return ExitFailed;
     }
-    if (settings.json) ReportJson(console, job, "converted", "", &lost, input->Size(), start);
+    TellLosses(console, shown, lost, settings.verbose, false);
+    report.outcome = "converted";
+    if (settings.json) ReportJson(console, job, report);
     return ExitConverted;
 }
 

@@ -1,6 +1,7 @@
 // One conversion of "scodl convert": its input, its output, and how it went.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@ struct Job {
     // The input could not be read before the conversions began (standard
     // input is read first); the job is not run.
     bool openFailed = false;
+    // Its JSON line is written: every input gets one, whatever happens to it.
+    bool reported = false;
     // Standard input, opened (and copied) before the conversions start.
     std::unique_ptr<InputFile> opened;
 
@@ -34,16 +37,19 @@ struct JobSettings {
     bool keepPartial = false;
     bool strict = false;         // any loss fails the conversion
     bool json = false;           // one JSON line per input on standard output
-    int verboseLines = 0;        // losses listed one a line, at most this many
+    bool verbose = false;        // losses listed one a line, where they were met
     BatchMeter* meter = nullptr; // the batch line, when several run at once
 };
 
-// The most losses --verbose lists for one input; the rest are counted.
-constexpr int kVerboseLines = 20;
-
 // Converts job in the load lib and puts its output in place; returns the
 // job's exit status. Every input that does not convert gets one line that
-// says why; a conversion that lost drawing gets a warning line for each loss.
+// says why; a conversion that lost drawing gets a warning line that counts
+// each kind of loss, and with -v a line for each loss.
 int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& console);
+
+// The JSON line of an input that ends without a conversion of its own: the
+// run was refused, or interrupted before the input's turn. `outcome` is
+// "not converted" or "interrupted".
+void ReportUnconverted(Console& console, Job& job, const char* outcome, const std::string& reason);
 
 } // namespace scodl::tool

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 
 namespace scodl::tool {
 
-// Adds "dump"; when it runs, it stores its exit status in *exitCode.
-void AddDumpCommand(CLI::App& app, int* exitCode);
+// Adds "dump"; the function it returns runs it once the command line is read.
+std::function<int()> AddDumpCommand(CLI::App& app);
 
 } // namespace scodl::tool

@@ -98,23 +98,4 @@ std::string SizeText(uint64_t bytes) {
     return buf;
 }
 
-bool ParseSize(const std::string& text, uint64_t& bytes) {
-    size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
-        ++digits;
-    if (digits == 0 || digits > 15 || text.size() > digits + 1) return false;
-    uint64_t v = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
-    if (digits < text.size()) {
-        const char* units = "KMGT";
-        const char* u = std::strchr(units, text[digits] & ~0x20);
-        if (u == nullptr || text[digits] == '\0') return false;
-        for (const char* s = units; s <= u; ++s) {
-            if (v > UINT64_MAX / 1024) return false;
-            v *= 1024;
-        }
-    }
-    bytes = v;
-    return true;
-}
-
 } // namespace scodl::tool

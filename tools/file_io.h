@@ -43,8 +43,5 @@ mode_t NewFileMode();
 
 // "1.5 GiB", "700 MiB", "12 KiB", "80 bytes".
 std::string SizeText(uint64_t bytes);
-// A size given as a number with an optional K, M, G or T (powers of 1024);
-// false when the text is not one.
-bool ParseSize(const std::string& text, uint64_t& bytes);
 
 } // namespace scodl::tool

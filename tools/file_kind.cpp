@@ -43,8 +43,8 @@ bool BeginsWithHeader(inspect::Bytes bytes) {
 
 FileKind KindOf(const std::string& name, inspect::Bytes bytes) {
     if (NamedMetafile(name) || BeginsWithHeader(bytes)) return FileKind::Metafile;
-    if (!bytes.empty() && std::strcmp(inspect::RecordName(bytes[0]), "unknown") != 0)
-        return FileKind::Scodl;
+    Opcode op;
+    if (!bytes.empty() && OpcodeOf(bytes[0], &op)) return FileKind::Scodl;
     return FileKind::Neither;
 }
 
@@ -53,7 +53,8 @@ std::string NeitherLine(const std::string& shown, inspect::Bytes bytes) {
     char first[8];
     std::snprintf(first, sizeof first, "%u", static_cast<unsigned>(bytes[0]));
     return shown + ": neither a metafile nor a SCODL file (its first byte, " + first +
-           ", opens no record, and no header word @TavixMF begins it)";
+           ", opens no record, and no header word " + CommandWord(Number(Token::CmdHeader)) +
+           " begins it)";
 }
 
 } // namespace scodl::tool

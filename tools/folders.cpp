@@ -1,11 +1,15 @@
 // Walks the trees of inputs and makes the folders of outputs.
 #include "folders.h"
-#include "standard_output.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+
+#include "standard_output.h"
 
 namespace scodl::tool {
 
@@ -22,6 +26,49 @@ bool EndsWith(const std::string& name, const char* extension) {
     });
 }
 
+bool Wanted(const std::string& name, std::initializer_list<const char*> extensions) {
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const char* ext) { return EndsWith(name, ext); });
+}
+
+// The files of `relative` (below root) and of its sub-folders, every folder
+// that cannot be listed said once, and the walk going on past it.
+void Walk(const std::string& root, const std::string& relative,
+          std::initializer_list<const char*> extensions, Tree& tree) {
+    const std::string folder = relative.empty() ? root : Joined(root, relative);
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    std::vector<std::string> folders;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string below = relative.empty() ? name : Joined(relative, name);
+        const std::string path = Joined(root, below);
+        struct stat own {};
+        if (::lstat(path.c_str(), &own) != 0) continue; // gone since it was listed
+        if (S_ISDIR(own.st_mode)) {
+            folders.push_back(below);
+            continue;
+        }
+        if (!S_ISLNK(own.st_mode)) {
+            if (S_ISREG(own.st_mode) && Wanted(name, extensions)) tree.files.push_back(below);
+            continue;
+        }
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0) {
+            if (errno == ELOOP)
+                tree.skipped.push_back("skipped " + Quoted(path) + ": " + std::strerror(errno));
+            continue; // a link to nothing is nothing to convert
+        }
+        if (S_ISREG(target.st_mode) && Wanted(name, extensions)) tree.files.push_back(below);
+    }
+    if (ec) {
+        tree.unread.push_back("cannot read the folder " + Quoted(folder) + ": " + ec.message());
+        return;
+    }
+    for (const std::string& sub : folders)
+        Walk(root, sub, extensions, tree);
+}
+
 } // namespace
 
 bool MakeFolders(const std::string& folder, std::string& error) {
@@ -32,32 +79,19 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     return false;
 }
 
-bool FilesIn(const std::string& input, bool recursive, const char* extension,
-             std::vector<std::string>& files, std::string& error) {
+bool FilesIn(const std::string& input, bool recursive,
+             std::initializer_list<const char*> extensions, Tree& tree, std::string& error) {
+    tree = Tree{};
     std::error_code ec;
     if (input == "-" || !fs::is_directory(input, ec)) return true;
     if (!recursive) {
         error = Quoted(input) + " is a folder; -r takes every file in its tree";
         return false;
     }
-    const fs::path root(input);
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || !EndsWith(it->path().filename().string(), extension))
-            continue;
-        files.push_back(it->path().lexically_relative(root).string());
-    }
-    if (ec) {
-        error = "cannot read the folder " + Quoted(input) + ": " + ec.message();
-        return false;
-    }
-    std::sort(files.begin(), files.end());
+    tree.folder = true;
+    Walk(input, "", extensions, tree);
+    std::sort(tree.files.begin(), tree.files.end());
     return true;
-}
-
-bool IsFolder(const std::string& name) {
-    std::error_code ec;
-    return fs::is_directory(name, ec);
 }
 
 std::string Joined(const std::string& folder, const std::string& relative) {

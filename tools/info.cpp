@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "json_lines.h"
 #include "scodl/library.hpp"
 #include "standard_output.h"
 
@@ -43,8 +45,15 @@ std::string Text(Library& lib, uint16_t code) {
     return buf;
 }
 
-int PrintInfo() {
-    Library lib;
+// The number an answer stores, little-endian, in `bytes` bytes.
+uint32_t NumberOf(const unsigned char* buf, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | buf[i];
+    return v;
+}
+
+std::string InfoText(Library& lib) {
     std::string text =
         "What FILTERINFORMATION answers for each code (the others answer nothing):\n";
     for (const Answer& a : kAnswers) {
@@ -55,16 +64,44 @@ int PrintInfo() {
             std::snprintf(line, sizeof line, "%2u  %-10s %s\n", a.code, a.label,
                           reinterpret_cast<char*>(buf));
         } else {
-            uint32_t v = 0;
-            for (int i = a.bytes - 1; i >= 0; --i)
-                v = (v << 8) | buf[i]; // stored little-endian
+            const uint32_t v = NumberOf(buf, a.bytes);
             std::snprintf(line, sizeof line, "%2u  %-10s %u (0x%0*X): %s\n", a.code, a.label, v,
                           2 * a.bytes, v, a.meaning);
         }
         text += line;
     }
-    text += "The numbers are fixed answers of the original filter, stored little-endian in the "
-            "host's buffer;\nwhat each means to a host is the host's own.\n";
+    return text + "The numbers are fixed answers of the original filter, stored little-endian "
+                  "in the host's buffer;\nwhat each means to a host is the host's own.\n";
+}
+
+// One JSON object: each answer under its code, named, with the text or the
+// number and its width; the texts by name too.
+std::string InfoJson(Library& lib) {
+    nlohmann::json info;
+    nlohmann::json answers = nlohmann::json::array();
+    for (const Answer& a : kAnswers) {
+        unsigned char buf[128] = {};
+        if (!lib.Information(a.code, buf)) continue;
+        nlohmann::json answer = {{"code", a.code}, {"name", a.label}};
+        if (a.bytes == 0) {
+            const std::string text = reinterpret_cast<char*>(buf);
+            answer["text"] = text;
+            info[a.label] = text;
+        } else {
+            answer["number"] = NumberOf(buf, a.bytes);
+            answer["bytes"] = a.bytes;
+            answer["meaning"] = a.meaning;
+        }
+        answers.push_back(answer);
+    }
+    info["answers"] = answers;
+    info["tool_version"] = SCODL_VERSION;
+    return JsonText(info) + "\n";
+}
+
+int PrintInfo(bool json) {
+    Library lib;
+    const std::string text = json ? InfoJson(lib) : InfoText(lib);
     if (int error = 0; !StandardOutputOpen(error)) return CannotWriteStandardOutput(error);
     if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) return CannotWriteStandardOutput(errno);
     return ExitConverted;
@@ -77,12 +114,15 @@ std::string FilterNameAndVersion() {
     return Text(lib, 0) + ", " + Text(lib, 2);
 }
 
-void AddInfoCommand(CLI::App& app, int* exitCode) {
+std::function<int()> AddInfoCommand(CLI::App& app) {
+    auto json = std::make_shared<bool>(false);
     CLI::App* cmd = app.add_subcommand(
         "info",
         "Print what the filter tells a host about itself: every answer of FILTERINFORMATION");
-    cmd->footer("Example:\n  scodl info");
-    cmd->callback([exitCode] { *exitCode = PrintInfo(); });
+    cmd->add_flag("--json", *json,
+                  "One JSON object: each answer with its code and name, its text or its number");
+    cmd->footer("Examples:\n  scodl info\n  scodl info --json");
+    return [json] { return PrintInfo(*json); };
 }
 
 } // namespace scodl::tool

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "interrupt.h"
 #include "standard_output.h"
 
 namespace scodl::tool {
@@ -181,6 +182,11 @@ bool OutputTarget::CopyOut(std::string& error) {
         }
         if (n == 0) return true;
         if (!WriteAll(copyTo_, buf, static_cast<size_t>(n))) {
+            if (errno == EPIPE && path_ == "-") {
+                StopForClosedOutput(); // nothing to tell a pipeline that stopped reading
+                error.clear();
+                return false;
+            }
             error = Reason("cannot write", path_ == "-" ? "standard output" : path_);
             return false;
         }

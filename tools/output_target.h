@@ -46,7 +46,9 @@ class OutputTarget {
     // The descriptor the filter writes; the target keeps its own.
     int Descriptor() const { return fd_; }
 
-    // After a conversion that succeeded: puts the file in place.
+    // After a conversion that succeeded: puts the file in place. A standard
+    // output whose reader went away fails with no reason and stops the tool
+    // (StopForClosedOutput).
     bool Commit(std::string& error);
     // After a failed or interrupted conversion: removes the temporary file,
     // or with keepPartial puts the incomplete file in place.

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 
 namespace scodl::tool {
 
-// Adds "render"; when it runs, it stores its exit status in *exitCode.
-void AddRenderCommand(CLI::App& app, int* exitCode);
+// Adds "render"; the function it returns runs it once the command line is read.
+std::function<int()> AddRenderCommand(CLI::App& app);
 
 } // namespace scodl::tool

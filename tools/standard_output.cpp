@@ -9,6 +9,7 @@
 
 #include "exit_status.h"
 #include "file_io.h"
+#include "interrupt.h"
 
 namespace scodl::tool {
 
@@ -41,6 +42,10 @@ bool StandardOutputOpen(int& error) {
 }
 
 int CannotWriteStandardOutput(int error) {
+    if (error == EPIPE) {
+        StopForClosedOutput();
+        return ExitFailed;
+    }
     return Fail("cannot write 'standard output': " + std::string(std::strerror(error)), ExitFailed);
 }
 
@@ -51,22 +56,30 @@ int Fail(const std::string& message, int status) {
 
 namespace {
 
-// The length of the valid UTF-8 character of printable code points at p,
-// or 0.
-size_t PrintableCharacter(const unsigned char* p, size_t left) {
-    if (p[0] >= 0x20 && p[0] < 0x7F) return 1;
-    size_t n = p[0] >= 0xF0 && p[0] < 0xF5 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
-    if (p[0] >= 0xF5 || p[0] < 0xC2 || n > left) return 0;
-    uint32_t c = p[0] & (0xFF >> (n + 1));
+// The length of the UTF-8 sequence of more than one byte at p (at most
+// `left` bytes) with its code point in c, or 0 when it is none: no overlong
+// forms, surrogates or code points past U+10FFFF.
+size_t Utf8Character(const unsigned char* p, size_t left, uint32_t& c) {
+    const size_t n = p[0] >= 0xF0 && p[0] < 0xF5 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
+    if (n == 0 || n > left) return 0;
+    c = p[0] & (0xFF >> (n + 1));
     for (size_t i = 1; i < n; ++i) {
         if ((p[i] & 0xC0) != 0x80) return 0;
         c = c << 6 | (p[i] & 0x3F);
     }
-    // No overlong forms, surrogates or the C1 controls.
     if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c < 0xA0))
+        (c >= 0xD800 && c <= 0xDFFF))
         return 0;
     return n;
+}
+
+// The length of the valid UTF-8 character of printable code points at p,
+// or 0.
+size_t PrintableCharacter(const unsigned char* p, size_t left) {
+    if (p[0] >= 0x20 && p[0] < 0x7F) return 1;
+    uint32_t c = 0;
+    const size_t n = p[0] < 0x80 ? 0 : Utf8Character(p, left, c);
+    return c >= 0x80 && c < 0xA0 ? 0 : n; // nor the C1 controls
 }
 
 bool Plain(const std::string& name) {
@@ -112,6 +125,17 @@ std::string Escaped(const std::string& name) {
 }
 
 } // namespace
+
+bool ValidUtf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t c = 0;
+        const size_t n = p[i] < 0x80 ? 1 : Utf8Character(p + i, text.size() - i, c);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
 
 std::string Shown(const std::string& name) {
     if (name == "-") return "standard input";

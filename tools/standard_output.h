@@ -30,7 +30,9 @@ class CheckedOutput : public std::streambuf {
 // False with errno's value in `error` when the tool has no standard output:
 // it was started without one (/dev/null stands in for it), or it is closed.
 bool StandardOutputOpen(int& error);
-// "scodl: cannot write 'standard output': REASON" on stderr; returns 1.
+// "scodl: cannot write 'standard output': REASON" on stderr; returns 1. A
+// reader that went away (EPIPE) is told nothing: the tool stops and ends as
+// SIGPIPE ends a process (StopForClosedOutput).
 int CannotWriteStandardOutput(int error);
 
 // One line "scodl: MESSAGE" on stderr; returns status.
@@ -40,6 +42,9 @@ int Fail(const std::string& message, int status);
 // that every message is one line and no byte of a name reaches the
 // terminal as a control.
 std::string Shown(const std::string& name);
+// Whether the text is valid UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF).
+bool ValidUtf8(const std::string& text);
 // A name between quotes, 'a.mf', or quoted as Shown quotes it.
 std::string Quoted(const std::string& name);
 // "cannot open 'NAME': REASON", or "cannot read standard input: REASON".

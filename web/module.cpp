@@ -3,7 +3,6 @@
 // worker calls. Files pass through the module's own file system (/in,
 // /out); texts come back as NUL-ended UTF-8 that stays valid until the
 // next call of the same kind.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,8 +98,7 @@ extern "C" {
 // Converts /in to /out in a load of its own. Returns 0 when converted, 1
 // when not converted (the reason in the lines), 2 when stopped; the lines
 // are what the tool prints for the input: message boxes, "NAME: not
-// converted: REASON", "NAME: warning: LOSSES" and, with verbose, the first
-// losses one a line.
+// converted: REASON", and the losses in the tool's lines (LossLines).
 EMSCRIPTEN_KEEPALIVE int scodl_convert(const char* name, int verbose) {
     g_lines.clear();
     const std::string shown = name;
@@ -124,27 +122,18 @@ EMSCRIPTEN_KEEPALIVE int scodl_convert(const char* name, int verbose) {
         ::close(in);
         ::close(out);
     }
-    const scodl::Losses lost = lib.LastLosses();
-    const auto warn = [&] {
-        if (!lost.Any()) return;
-        g_lines += shown + ": warning: " + scodl::DescribeLosses(lost) + "\n";
-        if (verbose == 0) return;
-        const uint32_t listed = std::min<uint32_t>(lost.eventsKept, 20);
-        for (uint32_t i = 0; i < listed; ++i)
-            g_lines += shown + ": " + scodl::DescribeLoss(lost.events[i]) + "\n";
-        if (lost.eventsMet > listed) {
-            const uint64_t more = lost.eventsMet - listed;
-            g_lines += shown + ": ... and " + std::to_string(more) +
-                       (more == 1 ? " more loss\n" : " more losses\n");
-        }
+    const auto tell = [&](bool partial) {
+        for (const std::string& line :
+             scodl::LossLines(shown, lib.LastLosses(), verbose != 0, partial))
+            g_lines += line + "\n";
     };
     const scodl::Outcome outcome = lib.LastOutcome();
     if (result != 1 || outcome == scodl::Outcome::Stopped) {
         g_lines += shown + ": not converted: " + lib.LastReason() + "\n";
-        warn();
+        tell(true);
         return outcome == scodl::Outcome::Stopped ? 2 : 1;
     }
-    warn();
+    tell(false);
     return 0;
 }
 

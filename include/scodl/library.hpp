@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "filter.h"
@@ -50,8 +49,7 @@ class Library {
     void SetMessageSink(MessageSink* sink);
 
   private:
-    friend struct LibraryAccess; // in-tree only: the project's own tests reach the load's state
-    std::unique_ptr<FilterLoad> load_;
+    FilterLoad* load_; // owned: made with the Library, deleted with it
 };
 
 } // namespace scodl

@@ -115,7 +115,7 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
 // The distances as 16-bit lanes of 256-bit vectors: each entry's three
 // differences widened first, so that no lane order has to be undone. The
 // stores are unaligned: a Win64 stack frame is aligned to 16 bytes only.
-__attribute__((target("avx2"))) inline __m256i Wide(const ColourTable& t, int plane, int i) {
+__attribute__((target("avx2"))) inline __m256i PlaneLanes(const ColourTable& t, int plane, int i) {
     return _mm256_cvtepu8_epi16(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i)));
 }
@@ -131,9 +131,9 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
     __m256i least = _mm256_set1_epi16(0x7FFF);
     for (int i = 0; i < ColourEntries; i += kLanes) {
         __m256i d = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 0, i), vr)),
-                             _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 1, i), vg))),
-            _mm256_abs_epi16(_mm256_sub_epi16(Wide(t, 2, i), vb)));
+            _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 0, i), vr)),
+                             _mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 1, i), vg))),
+            _mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 2, i), vb)));
         if (i == kLastBlock) d = _mm256_or_si256(d, last);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + i), d);
         least = _mm256_min_epi16(least, d);
@@ -161,7 +161,8 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-__attribute__((target("avx512bw"))) inline __m512i Wide512(const ColourTable& t, int plane, int i) {
+__attribute__((target("avx512bw"))) inline __m512i PlaneLanes512(const ColourTable& t, int plane,
+                                                                 int i) {
     return _mm512_cvtepu8_epi16(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.planes + plane * ColourEntries + i)));
 }
@@ -179,9 +180,9 @@ __attribute__((target("avx512bw"))) int NearestAvx512(const ColourTable& t, uint
     for (int v = 0; v < ColourEntries / kWide; ++v) {
         const int i = v * kWide;
         d[v] = _mm512_add_epi16(
-            _mm512_add_epi16(_mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 0, i), vr)),
-                             _mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 1, i), vg))),
-            _mm512_abs_epi16(_mm512_sub_epi16(Wide512(t, 2, i), vb)));
+            _mm512_add_epi16(_mm512_abs_epi16(_mm512_sub_epi16(PlaneLanes512(t, 0, i), vr)),
+                             _mm512_abs_epi16(_mm512_sub_epi16(PlaneLanes512(t, 1, i), vg))),
+            _mm512_abs_epi16(_mm512_sub_epi16(PlaneLanes512(t, 2, i), vb)));
         // Entry 255 takes no part: its lane becomes larger than any distance.
         if (v == ColourEntries / kWide - 1)
             d[v] = _mm512_mask_mov_epi16(d[v], __mmask32{1u} << 31, _mm512_set1_epi16(0x7FFF));

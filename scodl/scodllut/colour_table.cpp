@@ -162,7 +162,7 @@ Status WriteColourTable(ScodlWriter& w, uint16_t first) {
         return 0;
     }
     w.out.RecordScratch[0] = 0;
-    if (!WriteRecord(w, OpColourTable, w.out.RecordScratch, PayloadLength(OpColourTable),
+    if (!WriteRecord(w, Opcode::ColourTable, w.out.RecordScratch, PayloadLength(Opcode::ColourTable),
                      w.colours.planes, ColourPlaneBytes)) {
         ResetPath(w);
         return 0;

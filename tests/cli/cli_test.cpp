@@ -1,8 +1,10 @@
 // The scodl tool as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,6 +186,19 @@ TEST(Tool, InfoHelpAndVersion) {
     EXPECT_NE(info.out.find("Tavix SCODL Export Filter"), std::string::npos);
     EXPECT_NE(info.out.find("Version 3.00 Rev B"), std::string::npos);
     EXPECT_NE(info.out.find("32770 (0x8002)"), std::string::npos);
+    // Every answer, named, for scripts.
+    const ToolRun json = RunTool({"info", "--json"});
+    EXPECT_EQ(json.status, 0);
+    const nlohmann::json answers = nlohmann::json::parse(json.out);
+    EXPECT_EQ(answers["name"], "Tavix SCODL Export Filter");
+    EXPECT_EQ(answers["version"], "Version 3.00 Rev B");
+    ASSERT_EQ(answers["answers"].size(), 9u);
+    EXPECT_EQ(answers["answers"][1], (nlohmann::json{{"code", 1},
+                                                     {"name", "number"},
+                                                     {"number", 32770},
+                                                     {"bytes", 2},
+                                                     {"meaning", "2 with bit 15 set, as a 16-bit "
+                                                                 "word"}}));
     ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("scodl " SCODL_VERSION " (", 0), 0u);
@@ -287,8 +302,8 @@ TEST(Convert, AnInterruptWhileStandardInputWaits) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.scodl"}));
 }
 
-// A reader of standard output that goes away makes a write error of that
-// output; the tool ends in order and leaves no temporary file.
+// A reader of standard output that goes away ends the tool as SIGPIPE ends
+// a process, without a word, and leaves no temporary file.
 TEST(Convert, AReaderThatGoesAway) {
     TempFolder dir;
     TempFolder scratch;
@@ -302,8 +317,10 @@ TEST(Convert, AReaderThatGoesAway) {
     ASSERT_GT(pid, 0);
     close(out[1]);
     err.Started();
-    EXPECT_EQ(WaitTool(pid), 1);
-    EXPECT_EQ(err.Read(), "scodl: cannot write 'standard output': Broken pipe\n");
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGPIPE) << raw;
+    EXPECT_EQ(err.Read(), "");
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{});
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.mf"}));
 }

@@ -3,13 +3,11 @@
 // inputs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "run_tool.h"
@@ -69,39 +67,40 @@ TEST(Environment, ClosedStandardDescriptors) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.mf", "a.scodl", "bad.mf"}));
 }
 
-// Named pipes that nobody opens at the other end, read by workers of -j: an
-// interrupt still ends the tool at once, leaves the outputs as they were and
-// no temporary file behind.
+// Named pipes that send nothing or that nobody opens at the other end, read
+// and written by workers of -j: an interrupt still ends the tool at once,
+// leaves the outputs as they were and no temporary file behind.
 TEST(Environment, AnInterruptEndsWorkersBlockedOnNamedPipes) {
     TempFolder dir;
     WriteFile(dir.File("a.mf"), kDrawing);
-    ASSERT_EQ(mkfifo(dir.File("in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("silent.fifo").c_str(), 0600), 0); // a writer that sends nothing
+    ASSERT_EQ(mkfifo(dir.File("idle.fifo").c_str(), 0600), 0);   // no writer at all
     mkdir(dir.File("out").c_str(), 0755);
     ASSERT_EQ(mkfifo(dir.File("out/a.scodl").c_str(), 0600), 0); // no reader
-    WriteFile(dir.File("out/in.scodl"), "precious");
+    WriteFile(dir.File("out/silent.scodl"), "precious");
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        pid_t pid = StartTool({"convert", "-q", "-j", "2", "-d", dir.File("out"),
-                               dir.File("in.fifo"), dir.File("a.mf")});
+        // The test holds both ends of one pipe: the tool's open of it
+        // returns, and its reads wait for what never comes.
+        const int held = open(dir.File("silent.fifo").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const pid_t pid =
+            StartTool({"convert", "-q", "-j", "3", "-d", dir.File("out"), dir.File("silent.fifo"),
+                       dir.File("idle.fifo"), dir.File("a.mf")});
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto sent = std::chrono::steady_clock::now();
+        // Once the tool holds that pipe open, its handlers are in place.
+        EXPECT_TRUE(Eventually([&] { return HoldsOpen(pid, dir.File("silent.fifo")); }));
         kill(pid, signal);
         int raw = 0;
-        while (waitpid(pid, &raw, WNOHANG) == 0 &&
-               std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (!Eventually([&] { return waitpid(pid, &raw, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
             waitpid(pid, &raw, 0);
             ADD_FAILURE() << "the interrupt did not end the tool";
         }
+        close(held);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + signal) << raw;
-        EXPECT_EQ(ReadFile(dir.File("out/in.scodl")), "precious");
-        std::vector<std::string> left;
-        for (const std::string& name : {std::string("a.scodl"), std::string("in.scodl")})
-            left.push_back(name);
-        EXPECT_EQ(Names(dir.File("out")), left);
+        EXPECT_EQ(ReadFile(dir.File("out/silent.scodl")), "precious");
+        EXPECT_EQ(Names(dir.File("out")), (std::vector<std::string>{"a.scodl", "silent.scodl"}));
     }
 }
 
@@ -215,17 +214,23 @@ TEST(Edges, ManyJobsUnderALowDescriptorLimit) {
     TempFolder dir;
     std::string files;
     for (int i = 0; i < 60; ++i) {
-        WriteFile(dir.File("f" + std::to_string(i) + ".mf"), kDrawing);
-        files += " " + dir.File("f" + std::to_string(i) + ".mf");
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".mf";
+        WriteFile(dir.File(name), kDrawing);
+        files += ' ';
+        files += dir.File(name);
     }
-    const Finished f = RunShell("ulimit -n 40; exec " + std::string(SCODL_TOOL) +
-                                " convert -q -j 1000 -d " + dir.File("out") + files);
+    const std::string run = "ulimit -n 40; exec " + std::string(SCODL_TOOL) +
+                            " convert -j 1000 -d " + dir.File("out") + files;
+    const Finished f = RunShell(run);
     EXPECT_EQ(f.status, 0) << f.err;
-    EXPECT_NE(f.err.find("scodl: -j 60 lowered to 4: the limit of 40 open files allows no more"),
-              std::string::npos)
-        << f.err;
-    EXPECT_NE(f.err.find("60 converted, 0 not converted"), std::string::npos) << f.err;
-    EXPECT_EQ(f.err.find("Too many open files"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err, "scodl: -j 60 lowered to 4: the limit of 40 open files allows no more "
+                     "(ulimit -n raises it)\n60 converted, 0 not converted\n");
+    // Quiet, a batch that goes well says nothing at all.
+    const Finished quiet = RunShell(run + " -q");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 // A name with a line end and an escape in it stays on its one line, quoted.
@@ -243,9 +248,11 @@ TEST(Edges, NamesThatAreNotPlainAreQuoted) {
               "scodl: cannot open $'" + dir.path() + "/no\\tpe.mf': No such file or directory\n");
 }
 
-// A reader that goes away ends every subcommand alike: one line, status 1.
-TEST(Edges, ABrokenPipeIsToldOnceByEverySubcommand) {
+// A reader that goes away in the middle ends every subcommand alike: as
+// SIGPIPE ends a process (status 141 in the shell), without a word.
+TEST(Edges, ABrokenPipeEndsEverySubcommandQuietly) {
     TempFolder dir;
+    TempFolder scratch;
     std::string big = kCentredBoxHeader;
     for (int i = 0; i < 20000; ++i) {
         if (i % 500 == 0) big += "@p @m 0 0\n";
@@ -256,16 +263,18 @@ TEST(Edges, ABrokenPipeIsToldOnceByEverySubcommand) {
     big += "@p\n";
     WriteFile(dir.File("big.mf"), big);
     ASSERT_EQ(RunTool({"convert", "-q", dir.File("big.mf")}).status, 0);
-    const std::string tool = SCODL_TOOL;
+    const std::string tool = "TMPDIR=" + scratch.path() + " " + SCODL_TOOL;
     for (const std::string& command :
          {tool + " dump -v " + dir.File("big.scodl"),
+          tool + " dump --json -v " + dir.File("big.scodl"),
           tool + " convert -q " + dir.File("big.mf") + " -o -",
           tool + " render --format svg -o - " + dir.File("big.scodl")}) {
         SCOPED_TRACE(command);
         const Finished f = RunShell(command + " | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}");
-        EXPECT_EQ(f.status, 1) << f.err;
-        EXPECT_EQ(f.err, "scodl: cannot write 'standard output': Broken pipe\n");
+        EXPECT_EQ(f.status, 128 + SIGPIPE) << f.err;
+        EXPECT_EQ(f.err, "");
     }
+    EXPECT_TRUE(TempFolder::Empty(scratch.path()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // converted one lost, and how a batch went.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,8 +88,8 @@ TEST(Reports, LostDrawingIsToldOncePerFileEvenWhenQuiet) {
          "warning: 3 coordinates clamped to the edge of the SCODL frame (the header's box is "
          "not centred on the origin)"},
         {"out.mf", kCentredBoxHeader + "@m 0 0 @l 5000 0 @p\n",
-         "warning: 1 coordinate clamped to the edge of the SCODL frame (it lies outside the "
-         "header's box)"},
+         "warning: 1 coordinate clamped to the edge of the SCODL frame (outside the header's "
+         "box, or one unit past its edge on a curve)"},
         // Closing lines that find no room drop their paths; the conversion goes on.
         {"dropped.mf",
          kCentredBoxHeader + ManyLines(8095) + "@cl @p\n" + ManyLines(8095) + "@cl @p\n",
@@ -137,9 +138,28 @@ TEST(Reports, TheCommandLineAsItsUsersHabitsHaveIt) {
          2,
          "scodl: unknown option '--jsno' of scodl convert (did you mean '--json'?)..."},
         // info takes no file: no advice about one.
-        {{"info", "--json"},
+        {{"info", "--jsno"},
          2,
-         "scodl: unknown option '--json' of scodl info; scodl info --help lists its options\n"},
+         "scodl: unknown option '--jsno' of scodl info (did you mean '--json'?); scodl info "
+         "--help lists its options\n"},
+        // A letter among others is named with its group; a letter has no near miss.
+        {{"convert", "-qz", "a.mf"},
+         2,
+         "scodl: unknown option '-z' (in '-qz') of scodl convert; scodl convert --help lists its "
+         "options; a file whose name starts with '-' goes after '--' (scodl convert -- -qz)\n"},
+        {{"-q", "convert", "a.mf"}, 2, "scodl: unknown option '-q'; scodl takes -h, --help..."},
+        {{"convert", "--", "-x.mf"}, 2, "scodl: cannot open '-x.mf': No such file or directory\n"},
+        {{"info", "a.mf"},
+         2,
+         "scodl: info: unexpected argument 'a.mf' (scodl info --help tells more)\n"},
+        {{"help", "conver"}, 2, "scodl: unknown subcommand 'conver' (did you mean 'convert'?)..."},
+        {{}, 2, "scodl: A subcommand is required (scodl --help tells more)\n"},
+        {{"dump"}, 2, "scodl: dump: FILE is required (scodl dump --help tells more)\n"},
+        // A size that is none.
+        {{"convert", "--max-input", "1.5G", "a.mf"},
+         2,
+         "scodl: convert: --max-input: not a size, such as 800M, 2G or 2GiB (scodl convert "
+         "--help tells more)\n"},
         // A value of an option is no file name either.
         {{"convert", "-j", "-3", "a.mf"},
          2,
@@ -147,7 +167,7 @@ TEST(Reports, TheCommandLineAsItsUsersHabitsHaveIt) {
         {{"convert", "--max-input", "", "a.mf"}, 2, "scodl: convert: --max-input: must not be..."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
         const ToolRun r = RunTool(c.args);
         EXPECT_EQ(r.status, c.status);
         if (c.err.size() > 3 && c.err.substr(c.err.size() - 3) == "...")
@@ -158,6 +178,29 @@ TEST(Reports, TheCommandLineAsItsUsersHabitsHaveIt) {
     const ToolRun version = RunTool({"-V"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("scodl ", 0), 0u);
+    EXPECT_EQ(RunTool({"convert", "--version"}).out, version.out);
+    // "scodl help convert" is "scodl convert --help", for every subcommand.
+    for (const char* sub : {"convert", "info", "dump", "render"}) {
+        const ToolRun help = RunTool({"help", sub});
+        EXPECT_EQ(help.status, 0) << sub;
+        EXPECT_EQ(help.out, RunTool({sub, "--help"}).out) << sub;
+    }
+    EXPECT_EQ(RunTool({"help"}).out, RunTool({"--help"}).out);
+}
+
+// Sizes take CLI11's suffixes, each a power of 1024: a stream of 1 KiB and
+// one byte is cut off past each spelling of 1 KiB.
+TEST(Reports, SizesTakeTheUsualSuffixes) {
+    TempFolder dir;
+    for (const char* size : {"1K", "1KB", "1KiB", "1 kib", "1024"}) {
+        const ToolRun r = RunTool({"convert", "-", "--max-input", size, "-o", dir.File("x.scodl")},
+                                  std::string(1025, ' '));
+        EXPECT_EQ(r.status, 2) << size;
+        EXPECT_EQ(r.err, "scodl: standard input is longer than the 1 KiB that scodl copies from "
+                         "a stream (--max-input SIZE changes it)\n")
+            << size;
+    }
+    EXPECT_TRUE(TempFolder::Empty(dir.path()));
 }
 
 // Help fits 80 columns off a terminal, names values plainly and has examples.
@@ -220,7 +263,8 @@ TEST(Reports, TerminalsOnStandardStreams) {
 }
 
 // Progress goes to a terminal only: a batch shows files done and the share
-// of all bytes read.
+// of all bytes read, redrawn in place; a terminal that cannot move its
+// cursor gets no escape sequence at all.
 TEST(Reports, ABatchShowsItsProgressOnATerminal) {
     TempFolder dir;
     std::string big = kCentredBoxHeader;
@@ -231,14 +275,23 @@ TEST(Reports, ABatchShowsItsProgressOnATerminal) {
         WriteFile(dir.File(name), big);
         args.push_back(dir.File(name));
     }
-    PseudoTerminal tty;
-    pid_t pid = StartTool(args, ToolStreams{-1, -1, tty.Terminal(), {}});
-    ASSERT_GT(pid, 0);
-    tty.Started();
-    const std::string shown = tty.Read();
-    EXPECT_EQ(WaitTool(pid), 0);
-    EXPECT_NE(shown.find("[3/3] 100%"), std::string::npos) << shown;
-    EXPECT_TRUE(HasLine(shown, "3 converted, 0 not converted")) << shown;
+    for (const char* term : {"TERM=xterm", "TERM=dumb", "TERM="}) {
+        SCOPED_TRACE(term);
+        PseudoTerminal tty;
+        pid_t pid = StartTool(args, ToolStreams{-1, -1, tty.Terminal(), {term}});
+        ASSERT_GT(pid, 0);
+        tty.Started();
+        const std::string shown = tty.Read();
+        EXPECT_EQ(WaitTool(pid), 0);
+        EXPECT_TRUE(HasLine(shown, "3 converted, 0 not converted")) << shown;
+        // Plain lines, if any, come at quarters and once a second has gone.
+        const bool redrawn = std::string(term) == "TERM=xterm";
+        if (redrawn) {
+            EXPECT_NE(shown.find("[3/3] 100%"), std::string::npos) << shown;
+        }
+        EXPECT_EQ(shown.find('\033') != std::string::npos, redrawn) << shown;
+        EXPECT_EQ(shown.find('\r') != std::string::npos, redrawn) << shown;
+    }
 }
 
 // A drawing that loses two kinds: a dropped "@l" and an unknown word.
@@ -300,6 +353,27 @@ TEST(Reports, JsonLinesForScripts) {
         << lines[2];
 }
 
+// A name that is not UTF-8 keeps its bytes in the JSON lines, where a
+// script can make it again.
+TEST(Reports, JsonLinesKeepTheBytesOfNamesThatAreNotUtf8) {
+    TempFolder dir;
+    const std::string name = dir.File("caf\xe9.mf");
+    WriteFile(name, kCentredBoxHeader);
+    const ToolRun r = RunTool({"convert", "-q", "--json", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const nlohmann::json line = nlohmann::json::parse(r.out);
+    EXPECT_EQ(line["input"], dir.path() + "/caf\uFFFD.mf");
+    std::string bytes;
+    for (const auto& b : line["input_bytes"])
+        bytes.push_back(static_cast<char>(b.get<int>()));
+    EXPECT_EQ(bytes, name);
+    EXPECT_TRUE(line.contains("output_bytes"));
+    // A plain name has no bytes beside it.
+    WriteFile(dir.File("plain.mf"), kCentredBoxHeader);
+    EXPECT_FALSE(nlohmann::json::parse(RunTool({"convert", "--json", dir.File("plain.mf")}).out)
+                     .contains("input_bytes"));
+}
+
 TEST(Convert, ATreeKeepsItsFolders) {
     TempFolder dir;
     mkdir(dir.File("in").c_str(), 0755);
@@ -313,11 +387,11 @@ TEST(Convert, ATreeKeepsItsFolders) {
                                    "' is a folder; -r takes every file in its tree"))
         << r.err;
     // Under -d the tree's folders are made as they are needed.
-    r = RunTool({"convert", "-q", "-r", dir.File("in"), "-d", dir.File("out/deep")});
+    r = RunTool({"convert", "-r", dir.File("in"), "-d", dir.File("out/deep")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir.File("out/deep/a.scodl")).size(), 779u);
     EXPECT_EQ(ReadFile(dir.File("out/deep/sub/b.scodl")).size(), 779u);
-    EXPECT_TRUE(HasLine(r.err, "2 converted, 0 not converted")) << r.err;
+    EXPECT_EQ(r.err, "2 converted, 0 not converted\n");
     // Without it each output goes next to its input.
     EXPECT_EQ(RunTool({"convert", "-q", "-r", dir.File("in")}).status, 0);
     EXPECT_EQ(ReadFile(dir.File("in/sub/b.scodl")).size(), 779u);

@@ -7,7 +7,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/scodl-embed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cmake -S "$source/tests/embed" -B "$work" -DSCODL_SOURCE="$source" -DCMAKE_BUILD_TYPE=Release \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
-cmake --build "$work" -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
+cmake --build "$work" >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; exit 1; }
 [ "$("$work/c_host")" = "Tavix SCODL Export Filter" ]
 [ "$("$work/cxx_host")" = "Tavix SCODL Export Filter" ]

@@ -213,5 +213,75 @@ TEST(SharedLibrary, BothKindsOfFailureLeaveTheHostsOwnDescriptorsUsable) {
     dlclose(lib);
 }
 
+// Each kind of descriptor a host may pass, through the loaded library: an
+// input that may be read and an output that may be written in place
+// convert, the output from its descriptor's position; any other pair gets
+// no stream: 0 before the input is read, no report and no message, both
+// descriptors with the host and the output file as it was. The same table
+// runs through both DLLs under Wine (tests/windows/host_test.c).
+TEST(SharedLibrary, ConvertsOnlyWithDescriptorsThatMayBeReadAndWrittenInPlace) {
+    TempFolder dir;
+    ASSERT_TRUE(dir.Made());
+    const std::string metafile = ReadFile(SCODL_SOURCE_DIR "/examples/triangle.mf");
+    const std::string triangle = ReadFile(SCODL_TEST_DATA "/triangle.scodl");
+    ASSERT_EQ(triangle.size(), 802u);
+    const std::string hostBytes = "the host's own bytes";
+    const off_t offset = static_cast<off_t>(hostBytes.size());
+    const struct {
+        const char* name;
+        int input, output; // open flags
+        off_t at;          // where the output descriptor starts
+        bool converts;
+    } kinds[] = {
+        {"output read-only", O_RDONLY, O_RDONLY, 0, false},
+        {"output write-only", O_RDONLY, O_WRONLY, 0, true},
+        {"output read-write", O_RDONLY, O_RDWR, 0, true},
+        {"output append-only", O_RDONLY, O_WRONLY | O_APPEND, 0, false},
+        {"output read-write appending", O_RDONLY, O_RDWR | O_APPEND, 0, false},
+        {"output at an offset", O_RDONLY, O_RDWR, offset, true},
+        {"input write-only", O_WRONLY, O_RDWR, 0, false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        // A fresh load each: the fill colour of one conversion would open
+        // the next.
+        void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        auto initialize = reinterpret_cast<InitializeFn>(dlsym(lib, "FILTERINITIALIZE"));
+        auto process = reinterpret_cast<ProcessFn>(dlsym(lib, "FILTERPROCESS"));
+        ASSERT_TRUE(initialize && process);
+        CHost host;
+        theHost = &host;
+        ASSERT_EQ(initialize(&HostProcedure), 1);
+        host.requests.clear();
+
+        WriteFile(dir.File("in.mf"), metafile);
+        WriteFile(dir.File("out.scodl"), hostBytes);
+        const int in = open(dir.File("in.mf").c_str(), k.input);
+        const int out = open(dir.File("out.scodl").c_str(), k.output);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(out, 0);
+        ASSERT_EQ(lseek(out, k.at, SEEK_SET), k.at);
+        testing::internal::CaptureStderr();
+        const uint16_t result = process(in, out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(result, k.converts ? 1 : 0);
+        EXPECT_EQ(IsOpen(in), !k.converts);
+        EXPECT_EQ(IsOpen(out), !k.converts);
+        if (k.converts) {
+            EXPECT_EQ(host.progress, (std::vector<uint16_t>{58, 66, 77, 89, 94, 97, 98}));
+            EXPECT_EQ(ReadFile(dir.File("out.scodl")), hostBytes.substr(0, k.at) + triangle);
+        } else {
+            EXPECT_TRUE(host.requests.empty());
+            EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
+            EXPECT_EQ(ReadFile(dir.File("out.scodl")), hostBytes);
+            close(in);
+            close(out);
+        }
+        theHost = nullptr;
+        dlclose(lib);
+    }
+}
+
 } // namespace
 } // namespace scodl::test

@@ -128,13 +128,8 @@ TEST(DumpCommand, NamedPipeWhoseWriterComesLater) {
     const std::string fifo = dir.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        const std::string bytes = SmallDrawing();
-        for (size_t i = 0; i < bytes.size(); i += 100) {
-            EXPECT_GT(write(fd, bytes.data() + i, std::min<size_t>(100, bytes.size() - i)), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const int fd = OpenOnceReadersWait(fifo);
+        EXPECT_TRUE(WriteInPieces(fd, SmallDrawing(), 100));
         close(fd);
     });
     const ToolRun r = RunTool({"dump", "--check", fifo});
@@ -160,7 +155,7 @@ TEST(DumpCommand, UsageErrors) {
     WriteFile(good, SmallDrawing());
     const std::vector<std::vector<std::string>> cases = {
         {"dump"},
-        {"dump", "--check", "--json", good},
+        {"dump", "--check", "--jsno", good},
         {"dump", "--summary", "--check", good},
         {"dump", "--check", "-", "-"},
     };
@@ -255,6 +250,18 @@ TEST(RenderCommand, TellsWhatTheBudgetSimplified) {
     EXPECT_EQ(r.err, "scodl: " + dir.File("in.scodl") +
                          ": simplified to stay within the preview's limits: 1 filled polygon as "
                          "its outline (--limit-work and --limit-memory raise them)\n");
+    // What it wrote, what it simplified and the work it spent, for scripts.
+    r = RunTool({"render", "--json", dir.File("in.scodl"), "-o", dir.File("out.png"), "--size",
+                 "256", "--limit-work", "20"});
+    EXPECT_EQ(r.status, 0);
+    const nlohmann::json line = nlohmann::json::parse(r.out);
+    EXPECT_EQ(line["outcome"], "drawn");
+    EXPECT_EQ(line["format"], "png");
+    EXPECT_EQ(line["bytes_out"], ReadFile(dir.File("out.png")).size());
+    EXPECT_EQ(line["simplified"]["fills_as_outlines"], 1);
+    EXPECT_EQ(line["work_limit"], 20000000);
+    EXPECT_GT(line["work"].get<uint64_t>(), 0u);
+    EXPECT_LE(line["work"].get<uint64_t>(), 20000000u);
     r = RunTool({"render", dir.File("in.scodl"), "-o", dir.File("out.png"), "--size", "256"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -409,6 +416,34 @@ TEST(SeveralFiles, RenderAndDumpTakeManyAndTrees) {
         << r.out;
     EXPECT_NE(r.out.find("standard input: SCODL, 800 bytes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("malformed at offset"), std::string::npos) << r.out;
+    // The same as JSON, one object a file; and the check's verdicts.
+    r = RunTool({"dump", "--summary", "--json", dir.File("in/a.scodl"), "-"},
+                SmallDrawing().substr(0, 800));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(
+        nlohmann::json::parse(lines[0]),
+        (nlohmann::json{{"file", dir.File("in/a.scodl")},
+                        {"bytes", 802},
+                        {"records", 6},
+                        {"colours_used", 2},
+                        {"frame", {{"left", 0}, {"bottom", 0}, {"right", 3276}, {"top", 3276}}},
+                        {"polygons", 1},
+                        {"texts", 0},
+                        {"images", 0},
+                        {"well_formed", true},
+                        {"fault", nullptr},
+                        {"error", nullptr}}));
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["fault"],
+              (nlohmann::json{{"offset", 800}, {"reason", "missing end record"}}));
+    r = RunTool({"dump", "--check", "--json", dir.File("in/a.scodl"), dir.File("in/sub/b.mf")});
+    EXPECT_EQ(r.status, 1);
+    lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["well_formed"], true);
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["error"],
+              "a metafile, not a SCODL file: scodl convert converts it, scodl render draws it");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "file_io.h"
 #include "inspect/file_bytes.h"
+#include "run_tool.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -72,12 +73,8 @@ TEST(FileBytes, NamedPipeIsReadToItsEnd) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string sent(200000, 'q');
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        for (size_t i = 0; i < sent.size(); i += 50000) {
-            EXPECT_EQ(write(fd, sent.data() + i, 50000), 50000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int fd = OpenOnceReadersWait(fifo);
+        EXPECT_TRUE(WriteInPieces(fd, sent, 50000));
         close(fd);
     });
     inspect::FileBytes f;

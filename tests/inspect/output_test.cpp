@@ -52,9 +52,11 @@ std::pair<int, std::string> RunWithOutput(const std::vector<std::string>& args, 
     close(err[1]);
     close(in[0]);
     if (rc != 0) return {-1, ""};
-    if (!input.empty()) {
-        EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
-    }
+    // A tool that refuses its command line reads no input, and may have
+    // ended before it is written: the write then fails, and must not end
+    // the test by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     std::string text = ReadToEnd(err[0]);
     close(err[0]);

@@ -60,7 +60,7 @@ TEST(ReaderFiles, SmallDrawingGivesItsSixRecords) {
     const std::vector<uint8_t> opcodes = {248, 216, 242, 242, 4, 128};
     for (size_t i = 0; i < offsets.size(); ++i) {
         EXPECT_EQ(d.records[i].offset, offsets[i]);
-        EXPECT_EQ(d.records[i].opcode, opcodes[i]);
+        EXPECT_EQ(Byte(d.records[i].opcode), opcodes[i]);
     }
     EXPECT_EQ(d.records[4].size, 20u);
 
@@ -99,7 +99,7 @@ TEST(ReaderFiles, HeaderOnlyFileGivesTheFrame) {
     EXPECT_EQ(d.records[1].offset, 770u);
     EXPECT_EQ(d.records[2].offset, 774u);
     EXPECT_EQ(d.records[3].offset, 777u);
-    EXPECT_EQ(d.records[3].opcode, 128);
+    EXPECT_EQ(d.records[3].opcode, Opcode::End);
 }
 
 TEST(ReaderFiles, TextRecordsKeepTheirFieldsAndBytes) {

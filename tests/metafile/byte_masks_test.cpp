@@ -51,17 +51,15 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
 // The masks of a path command's arguments, 16 and 64 bytes, either way.
 template <int Bytes> void ExpectArgumentMasks(const unsigned char* bytes, int round) {
     const uint64_t above = Bytes == 64 ? 0 : ~uint64_t{0} << Bytes;
-    uint64_t other = above, stop = above, minus = 0;
+    uint64_t other = above, minus = 0;
     for (int i = 0; i < Bytes; ++i) {
         const int c = bytes[i];
         if (c < '0' || c > '9') other |= uint64_t{1} << i;
-        if ((c < '0' || c > '9') && c > 32) stop |= uint64_t{1} << i;
         if (c == '-') minus |= uint64_t{1} << i;
     }
     for (const detail::ArgumentMasks m :
          {detail::ArgumentMasksAt<Bytes>(bytes), detail::ArgumentMasksPlain<Bytes>(bytes)}) {
         ASSERT_EQ(m.other, other) << round;
-        ASSERT_EQ(m.stop, stop) << round;
         ASSERT_EQ(m.minus, minus) << round;
     }
 }
@@ -76,16 +74,32 @@ TEST(ByteMasks, HoldAPathCommandsArgumentsEitherWay) {
         }
         bytes[round % 64] = static_cast<unsigned char>(round / 64 % 256);
         ExpectArgumentMasks<16>(bytes, round);
+        ExpectArgumentMasks<32>(bytes, round);
         ExpectArgumentMasks<64>(bytes, round);
     }
 }
 
-TEST(ByteMasks, DigitsValueReadsUpToEightDigits) {
+TEST(ByteMasks, DigitsValueReadsUpToEightDigitsAndTheShortFormFive) {
     const unsigned char text[] = "9876543210";
     const uint64_t word = words::Load8(text);
     const uint64_t expected[] = {0, 9, 98, 987, 9876, 98765, 987654, 9876543, 98765432};
-    for (int k = 0; k <= 8; ++k)
+    for (int k = 0; k <= 8; ++k) {
         EXPECT_EQ(words::DigitsValue(word, k), expected[k]) << k;
+        if (k > 0 && k <= 5) {
+            EXPECT_EQ(words::ShortDigitsValue(word, k), expected[k]) << k;
+        }
+    }
+    // Every number of one to five digits, leading zeros included, whatever
+    // bytes stand behind it.
+    for (int k = 1, limit = 10; k <= 5; ++k, limit *= 10) {
+        for (int v = 0; v < limit; ++v) {
+            unsigned char digits[8] = {'x', 0xff, '9', '0', ' ', 0, '-', '@'};
+            for (int i = k - 1, rest = v; i >= 0; --i, rest /= 10)
+                digits[i] = static_cast<unsigned char>('0' + rest % 10);
+            ASSERT_EQ(words::ShortDigitsValue(words::Load8(digits), k), static_cast<uint32_t>(v))
+                << k;
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,11 +79,19 @@ class Metafile {
         s.push_back(Pick(6) == 0 ? "\n\r\t\0"[Pick(4)] : ' ');
         static const char kEnds[] = {' ', ' ', ' ', '\n', '\r', '\t',  '\0',
                                      '@', '-', '+', 'x',  '0',  '\xff'};
+        // Numbers at the edges of 16 bits, and of five digits.
+        static const char* const kEdges[] = {"32767", "32768",  "-32768", "-32769", "40000",
+                                             "99999", "-99999", "00000",  "-0",     "65536"};
         for (int i = 0; i < count; ++i) {
             if (Pick(40) == 0) s.push_back(' ');
+            if (Pick(20) == 0) {
+                s += kEdges[Pick(10)];
+                s.push_back(i + 1 < count ? ' ' : '\n');
+                continue;
+            }
             if (Pick(3) == 0) s.push_back('-');
             if (Pick(40) == 0) s.push_back(Pick(2) ? '+' : '-');
-            Digits(s, Pick(12) == 0 ? 5 + Pick(6) : 1 + Pick(4));
+            Digits(s, Pick(12) == 0 ? 6 + Pick(5) : 1 + Pick(5));
             s.push_back(Pick(10) == 0 ? kEnds[Pick(sizeof kEnds)] : i + 1 < count ? ' ' : '\n');
         }
     }
@@ -179,28 +188,58 @@ std::vector<size_t> Chunks(Metafile& m, size_t total) {
     return chunks;
 }
 
+// The same losses, noted at the same places with the same commands.
+void ExpectSameLosses(const Losses& a, const Losses& b) {
+    for (int k = 0; k < kLossKinds; ++k)
+        ASSERT_EQ(a.counts[k], b.counts[k]) << LossKindName(static_cast<LossKind>(k));
+    ASSERT_EQ(a.eventsMet, b.eventsMet);
+    ASSERT_EQ(a.eventsKept, b.eventsKept);
+    for (uint32_t i = 0; i < a.eventsKept; ++i) {
+        ASSERT_EQ(a.events[i].kind, b.events[i].kind) << i;
+        ASSERT_EQ(a.events[i].command, b.events[i].command) << i;
+        ASSERT_EQ(a.events[i].offset, b.events[i].offset) << i;
+        ASSERT_EQ(a.events[i].count, b.events[i].count) << i;
+    }
+}
+
+// What the short ways took: commands read whole, and numbers past 16 bits
+// among them.
+struct ShortReads {
+    int commands = 0;
+    uint64_t past16Bits = 0;
+};
+
 // Runs the same random calls on both lexers, each on its own stream over
-// the same bytes and reads; stops at the first difference. Counts the
-// commands read whole in place.
-void Compare(uint32_t seed, size_t size, int& wholeReads, bool paths = false) {
+// the same bytes and reads, each noting its losses; stops at the first
+// difference in a result, a value, the stream's place or the losses.
+void Compare(uint32_t seed, size_t size, ShortReads& whole, bool paths = false) {
     Metafile m(seed);
     const std::string bytes = paths ? m.MakePaths(size) : m.Make(size);
     const std::vector<size_t> chunks = Chunks(m, bytes.size());
     ChunkedSource fast(bytes, chunks);
     ChunkedSource plain(bytes, chunks);
+    // Both sides' losses, apart from each other's.
+    auto fastLost = std::make_unique<Losses>();
+    auto plainLost = std::make_unique<Losses>();
     const int16_t sizes[] = {2, 3, 5, 30, 100, 400};
     for (int call = 0;; ++call) {
         SCOPED_TRACE(::testing::Message()
                      << "seed " << seed << ", call " << call << ", at " << plain.in().Tell());
         const int what = paths && m.Pick(4) != 0 ? 10 : m.Pick(12);
+        // The command the losses of other reads are noted with.
+        const int16_t command = static_cast<int16_t>(m.Pick(CommandCount + 1) - 1);
+        const LossLog fastLog{fastLost.get(), command};
+        const LossLog plainLog{plainLost.get(), command};
         if (what >= 10) {
             // A whole command read in place with its leading numbers, or
             // nothing read.
             const int64_t at = fast.in().Tell();
+            const uint64_t past = fastLost->counts[static_cast<int>(LossKind::NumberPast16Bits)];
             int16_t a[MostLeadingNumbers] = {7, 7, 7, 7, 7, 7, 7, 7};
             Token read;
-            if (!ReadCommandInPlace(fast.in(), a, &read)) {
+            if (!ReadCommandInPlace(fast.in(), a, &read, fastLost.get())) {
                 ASSERT_EQ(fast.in().Tell(), at);
+                ASSERT_EQ(fastLost->eventsMet, plainLost->eventsMet);
                 continue;
             }
             const int16_t code = Number(read);
@@ -210,10 +249,12 @@ void Compare(uint32_t seed, size_t size, int& wholeReads, bool paths = false) {
             ASSERT_LE(count, 8) << code;
             for (int i = 0; i < count; ++i) {
                 int16_t b = 7;
-                ASSERT_EQ(oracle::ReadInt(plain.in(), &b), 1) << i;
+                ASSERT_EQ(oracle::ReadInt(plain.in(), &b, LossLog{plainLost.get(), code}), 1) << i;
                 ASSERT_EQ(a[i], b) << i;
             }
-            ++wholeReads;
+            ++whole.commands;
+            whole.past16Bits +=
+                fastLost->counts[static_cast<int>(LossKind::NumberPast16Bits)] - past;
         } else if (what < 4) {
             const int16_t a = Number(NextCommand(fast.in()));
             const int16_t b = oracle::NextCommand(plain.in());
@@ -224,11 +265,11 @@ void Compare(uint32_t seed, size_t size, int& wholeReads, bool paths = false) {
             int16_t a[8] = {7, 7, 7, 7, 7, 7, 7, 7};
             int16_t b[8] = {7, 7, 7, 7, 7, 7, 7, 7};
             // The conversion loop's inline reader, or the lexer's own.
-            const int got = m.Pick(2) == 0 ? ReadIntsInPlace(fast.in(), a, count)
-                            : count == 1   ? (ReadInt(fast.in(), a) ? 1 : 0)
-                                           : ReadInts(fast.in(), a, count);
+            const int got = m.Pick(2) == 0 ? ReadIntsInPlace(fast.in(), a, count, fastLog)
+                            : count == 1   ? (ReadInt(fast.in(), a, fastLog) ? 1 : 0)
+                                           : ReadInts(fast.in(), a, count, fastLog);
             int want = 0;
-            while (want < count && oracle::ReadInt(plain.in(), &b[want]))
+            while (want < count && oracle::ReadInt(plain.in(), &b[want], plainLog))
                 ++want;
             ASSERT_EQ(got, want);
             for (int i = 0; i < 8; ++i)
@@ -237,17 +278,32 @@ void Compare(uint32_t seed, size_t size, int& wholeReads, bool paths = false) {
             const int16_t n = sizes[m.Pick(6)];
             std::vector<char> a(static_cast<size_t>(n) + 4, '#');
             std::vector<char> b(static_cast<size_t>(n) + 4, '#');
-            ASSERT_EQ(ReadString(fast.in(), a.data(), n),
-                      oracle::ReadString(plain.in(), b.data(), n));
+            ASSERT_EQ(ReadString(fast.in(), a.data(), n, fastLog),
+                      oracle::ReadString(plain.in(), b.data(), n, plainLog));
             ASSERT_EQ(a, b);
         }
         ASSERT_EQ(fast.in().Tell(), plain.in().Tell());
+        ASSERT_NO_FATAL_FAILURE(ExpectSameLosses(*fastLost, *plainLost));
     }
     EXPECT_EQ(Rest(fast.in()), Rest(plain.in()));
 }
 
+// The lexer's list of command words and the oracle's, typed from the format
+// apart from it, word by word: the same word for each number, the same
+// leading integers, and the word read as that command.
+TEST(LexerOracle, HasTheListsOfTheFormat) {
+    for (int i = 0; i < CommandCount; ++i) {
+        SCOPED_TRACE(oracle::kWords[i]);
+        EXPECT_STREQ(CommandWord(i), oracle::kWords[i]);
+        EXPECT_EQ(LeadingNumbers(CommandNumbered(i)),
+                  oracle::LeadingCount(static_cast<int16_t>(i)));
+        Source s(std::string(oracle::kWords[i]) + " ");
+        EXPECT_EQ(Number(NextCommand(s.in())), i);
+    }
+}
+
 TEST(LexerOracle, AgreesOnSmallRandomStreams) {
-    int wholeReads = 0;
+    ShortReads wholeReads;
     for (int i = 0; i < Scaled(1500); ++i) {
         Compare(static_cast<uint32_t>(i), 200 + static_cast<size_t>(i % 7) * 300, wholeReads);
         if (HasFatalFailure()) return;
@@ -255,18 +311,20 @@ TEST(LexerOracle, AgreesOnSmallRandomStreams) {
 }
 
 TEST(LexerOracle, AgreesOnCommandsReadWhole) {
-    int wholeReads = 0;
+    ShortReads wholeReads;
     for (int i = 0; i < Scaled(40); ++i) {
         Compare(200000u + static_cast<uint32_t>(i), 2000 + static_cast<size_t>(i % 5) * 8000,
                 wholeReads, true);
         if (HasFatalFailure()) return;
     }
-    // The short way was taken, not only declined.
-    EXPECT_GT(wholeReads, 5000) << wholeReads;
+    // The short way was taken, not only declined, and met numbers past 16
+    // bits.
+    EXPECT_GT(wholeReads.commands, 5000) << wholeReads.commands;
+    EXPECT_GT(wholeReads.past16Bits, 20u) << wholeReads.past16Bits;
 }
 
 TEST(LexerOracle, AgreesAcrossWholeBuffers) {
-    int wholeReads = 0;
+    ShortReads wholeReads;
     for (int i = 0; i < Scaled(12); ++i) {
         Compare(100000u + static_cast<uint32_t>(i), 3 * InputStream::kBufferSize / 2, wholeReads);
         if (HasFatalFailure()) return;

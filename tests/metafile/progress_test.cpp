@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "metafile/conversion.h"
+#include "scodl/filter.h"
 #include "support/files.h"
 #include "support/harness.h"
 #include "support/metafiles.h"
@@ -62,6 +63,57 @@ TEST(Progress, AnInputWithoutALengthReportsZero) {
     CloseIfOpen(fds[0]);
     CloseIfOpen(out);
     close(keep);
+}
+
+// The reports of a host that stored the plain C callback.
+std::vector<uint16_t> gReports;
+uint16_t SCODL_CALLBACK RecordReport(uint16_t request, void* data) {
+    if (request == SCODL_REQUEST_PROGRESS) gReports.push_back(*static_cast<uint16_t*>(data));
+    return 1;
+}
+
+// Metafiles of 100 bytes, so that each report is the position of the stream
+// after its item: a brace consumes nothing after it, a word the one blank
+// that ends it, a command with no numbers (or a count of none) nothing more,
+// whatever blanks and number characters follow. Each snippet stands right
+// after the header, then at the end of the file, where the buffer holds too
+// little for the readers in place.
+TEST(Progress, EachItemIsReportedAtTheByteThatEndsIt) {
+    const std::string header = "@TavixMF 0 0 0 100 100\r"; // 23 bytes, its CR read with the 100
+    const struct {
+        std::string snippet;
+        std::vector<int> ends; // where in the snippet each item ends
+    } cases[] = {
+        {"}\t7", {1}},        {"} -7", {1}},      {"{ 7", {1}},          {"@zz  7", {4}},
+        {"}\r7", {1}},        {"}\n7", {1}},      {"}\r\n7", {1}},       {"}   7", {1}},
+        {"} +7", {1}},        {"}7", {1}},        {"} @xF ", {1, 6}},    {"{ @xF 7", {1, 6}},
+        {"@zz 7", {4}},       {"@zz\t\t-7", {4}}, {"@zz \r\n7", {4}},    {"@zz  @xF ", {4, 9}},
+        {"@xF  7", {4}},      {"@cl \t-7", {4}},  {"@p\n\n+7", {3}},     {"@dt 0  7", {6}},
+        {"@dt 1  7 ", {9}},   {"@l 1 2  7", {7}}, {"@m 1 2\t\t-7", {7}}, {"}}  7", {1, 2}},
+        {"@TavixMF  7", {9}}, {"@xF\r\r7", {4}},
+    };
+    for (const auto& c : cases) {
+        for (const bool atEnd : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(c.snippet) + (atEnd ? " at the end" : ""));
+            const std::string padding(100 - header.size() - c.snippet.size(), ' ');
+            const std::string mf =
+                atEnd ? header + padding + c.snippet : header + c.snippet + padding;
+            ASSERT_EQ(mf.size(), 100u);
+            const int start =
+                static_cast<int>(atEnd ? header.size() + padding.size() : header.size());
+            std::vector<uint16_t> want;
+            for (const int end : c.ends)
+                want.push_back(static_cast<uint16_t>(start + end));
+            gReports.clear();
+            ASSERT_EQ(FILTERINITIALIZE(RecordReport), 1);
+            const int in = MemoryFile(mf);
+            const int out = MemoryFile("");
+            EXPECT_EQ(FILTERPROCESS(in, out), 1);
+            EXPECT_EQ(gReports, want);
+            CloseIfOpen(in);
+            CloseIfOpen(out);
+        }
+    }
 }
 
 TEST(PercentRead, IsTheTruncatedShareAndZeroWithoutALength) {

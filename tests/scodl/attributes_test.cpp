@@ -2,6 +2,7 @@
 // that the fill and outline commands write, and DrawState after a failure.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,33 @@ TEST(Attributes, CommandsWriteTheirRecords) {
         Conversion r = ConvertFresh(c.metafile);
         EXPECT_EQ(r.result, 1);
         EXPECT_EQ(DrawnRecords(r), c.drawn);
+    }
+}
+
+// The widths remembered for a factor are the products of that factor:
+// widths that share a slot, negative ones, the extremes, and factors that
+// change, come back and are no number.
+TEST(Attributes, RememberedWidthsAreThoseOfTheirFactor) {
+    Platform platform;
+    ScodlWriter w(platform);
+    w.draw.OutlineOff = 1; // nothing is written
+    const double factors[] = {ComputeScaleFactor(-1000, 1000, 1000, -1000),
+                              6.5532,
+                              ComputeScaleFactor(-1000, 1000, 1000, -1000),
+                              0.0,
+                              40.0,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              65532.0};
+    const int16_t widths[] = {0, 1, 64, -64, 65, 1, 32767, -32768, -1, 63, 127, 5, 64, 0};
+    for (const double f : factors) {
+        SCOPED_TRACE(f);
+        w.ScaleFactor = f;
+        for (int round = 0; round < 2; ++round) {
+            for (const int16_t width : widths) {
+                ASSERT_EQ(SetLineWidth(w, width), 1);
+                EXPECT_EQ(w.draw.LineWidth, static_cast<uint16_t>(ScaleValue(f, width))) << width;
+            }
+        }
     }
 }
 

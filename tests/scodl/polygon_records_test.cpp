@@ -246,9 +246,11 @@ void RectangleInSteps(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int
 }
 
 // Corners of every kind (no size, negative sizes, sums that wrap), after a
-// pending path or none, filled or not, with each of the first memory
-// requests refused and with a disk that fills inside the record: the same
-// file, boxes, memory requests and path state as the steps.
+// pending path or none, after a block freed of the rectangle's size or of
+// another or none, filled or not, with each of the first memory requests
+// refused and with a disk that fills inside the record: the same file,
+// boxes, memory requests and path state as the steps, and the same
+// requests refused after it.
 TEST(Rectangle, IsItsSteps) {
     std::mt19937 rng(14);
     const int16_t telling[] = {0, 1, -1, 2, -2, 5, -5, 32767, -32768, 16384, -16385};
@@ -260,7 +262,7 @@ TEST(Rectangle, IsItsSteps) {
     for (int i = 0; i < 300; ++i) {
         const bool wide = i % 4 == 0;
         const int16_t cx = value(wide), cy = value(wide), w = value(wide), h = value(wide);
-        for (int fault = 0; fault < 6; ++fault) {
+        for (int fault = 0; fault < 8; ++fault) {
             SCOPED_TRACE(::testing::Message() << "@r " << cx << " " << cy << " " << w << " " << h
                                               << ", fault " << fault);
             WriterOnFile a, b;
@@ -268,18 +270,35 @@ TEST(Rectangle, IsItsSteps) {
                 ScodlWriter& wr = x->writer;
                 wr.ScaleFactor = 2.0;
                 wr.draw.FillOff = i % 3 == 0 ? 1 : 0;
+                // A block freed before: of a path's first size, which the
+                // rectangle's path takes again, or of a grown path's.
+                if (i % 3 != 2) {
+                    (void)MoveTo(wr, 1, 1);
+                    for (int k = 0; k < (i % 3 == 0 ? 2 : 120); ++k)
+                        ASSERT_EQ(LineTo(wr, static_cast<int16_t>(k), 2), 1);
+                    ASSERT_EQ(PaintPath(wr), 1);
+                }
                 if (i % 2 == 0) {
                     (void)MoveTo(wr, 3, 3);
                     ASSERT_EQ(LineTo(wr, 7, 9), 1);
                 }
                 MemoryBlocks& m = x->platform.memory;
-                if (fault == 1 || fault == 2) m.FailAllocation(static_cast<uint32_t>(fault));
-                if (fault == 3 || fault == 4) m.FailLock(static_cast<uint32_t>(fault - 2));
+                if (fault == 1 || fault == 2 || fault == 6)
+                    m.FailAllocation(static_cast<uint32_t>(fault == 6 ? 3 : fault));
+                if (fault == 3 || fault == 4 || fault == 7)
+                    m.FailLock(static_cast<uint32_t>(fault == 7 ? 3 : fault - 2));
                 // The disk fills inside the rectangle's record.
                 if (fault == 5) x->FillBufferThenLimit(OutputStream::kBufferSize - 7, 3);
             }
             ASSERT_EQ(AddRectangle(a.writer, cx, cy, w, h), 1);
             RectangleInSteps(b.writer, cx, cy, w, h);
+            // A path after it meets the refusals still to come at the same
+            // requests.
+            for (WriterOnFile* x : {&a, &b}) {
+                (void)MoveTo(x->writer, 5, 5);
+                (void)LineTo(x->writer, 6, 6);
+                (void)PaintPath(x->writer);
+            }
             ASSERT_TRUE(a.Written() == b.Written());
             ASSERT_EQ(a.sink.boxes.size(), b.sink.boxes.size());
             for (size_t k = 0; k < a.sink.boxes.size(); ++k)

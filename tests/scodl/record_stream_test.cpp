@@ -26,17 +26,20 @@ TEST_F(RecordStream, ARecordIsItsOpcodeItsPayloadAndItsExtraBytes) {
     const std::string planeBytes(planes.begin(), planes.end());
     const struct {
         const char* name;
-        uint8_t opcode;
+        Opcode opcode;
         int16_t length;
         const uint8_t* extra;
         int32_t extraLength;
         std::string bytes;
     } cases[] = {
-        {"two payload bytes", 242, 2, nullptr, 0, Bytes({242, 7, 8})},
-        {"opcode alone", 234, 0, nullptr, 0, Bytes({234})},
-        {"payload and 768 extra bytes", 248, 1, planes.data(), 768, Bytes({248, 7}) + planeBytes},
-        {"extra bytes without payload", 6, 0, planes.data(), 3, Bytes({6, 0, 7, 14})},
-        {"an extra length without extra bytes", 216, 3, nullptr, 5, Bytes({216, 7, 8, 9})},
+        {"two payload bytes", Opcode::ColourPair, 2, nullptr, 0, Bytes({242, 7, 8})},
+        {"opcode alone", Opcode::TextString, 0, nullptr, 0, Bytes({234})},
+        {"payload and 768 extra bytes", Opcode::ColourTable, 1, planes.data(), 768,
+         Bytes({248, 7}) + planeBytes},
+        {"extra bytes without payload", Opcode::OutlinePolygon, 0, planes.data(), 3,
+         Bytes({6, 0, 7, 14})},
+        {"an extra length without extra bytes", Opcode::LineAttributes, 3, nullptr, 5,
+         Bytes({216, 7, 8, 9})},
     };
     std::string expected;
     for (const auto& c : cases) {
@@ -57,7 +60,8 @@ TEST_F(RecordStream, ANegativeLengthIsARecordTooLarge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         sink.boxes.clear();
-        EXPECT_EQ(WriteRecord(writer, 248, payload, c.length, payload, c.extraLength), 0);
+        EXPECT_EQ(
+            WriteRecord(writer, Opcode::ColourTable, payload, c.length, payload, c.extraLength), 0);
         ASSERT_EQ(sink.boxes.size(), 1u);
         EXPECT_EQ(sink.boxes[0].text, "Record is larger than SCODL maximum record size.");
     }
@@ -73,7 +77,7 @@ TEST_F(RecordStream, ALengthPastThirtyTwoBitsIsARecordTooLarge) {
     platform.faults.writeBudget = 0;
     const uint8_t payload[] = {1};
     std::vector<uint8_t> extra(2 * OutputStream::kBufferSize);
-    EXPECT_EQ(WriteRecord(writer, 248, payload, 1, extra.data(), INT32_MAX), 0);
+    EXPECT_EQ(WriteRecord(writer, Opcode::ColourTable, payload, 1, extra.data(), INT32_MAX), 0);
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_EQ(sink.boxes[0].text, "Record is larger than SCODL maximum record size.");
 }
@@ -81,8 +85,8 @@ TEST_F(RecordStream, ALengthPastThirtyTwoBitsIsARecordTooLarge) {
 TEST_F(RecordStream, AFailedWriteShowsOneBoxAndEveryLaterWriteFails) {
     FillBufferThenLimit(OutputStream::kBufferSize, 10);
     const uint8_t payload[] = {0, 0};
-    EXPECT_EQ(WriteRecord(writer, 242, payload, 2, nullptr, 0), 0);
-    EXPECT_EQ(WriteRecord(writer, 242, payload, 2, nullptr, 0), 0);
+    EXPECT_EQ(WriteRecord(writer, Opcode::ColourPair, payload, 2, nullptr, 0), 0);
+    EXPECT_EQ(WriteRecord(writer, Opcode::ColourPair, payload, 2, nullptr, 0), 0);
     EXPECT_EQ(PutByte(writer, 1), 0);
     EXPECT_TRUE(OutputFailed(writer));
     ASSERT_EQ(sink.boxes.size(), 1u);
@@ -111,7 +115,9 @@ TEST_F(RecordStream, EachWayIntoTheStreamFailsAlike) {
         const int file = MemoryFile("");
         ASSERT_EQ(OpenOutput(writer, file), 1);
         FillBufferThenLimit(c.filled, 100);
-        EXPECT_EQ(WriteRecord(writer, 6, payload, c.length, payload, c.extraLength), 0);
+        EXPECT_EQ(
+            WriteRecord(writer, Opcode::OutlinePolygon, payload, c.length, payload, c.extraLength),
+            0);
         EXPECT_EQ(own.boxes.size(), 1u);
         EXPECT_EQ(ReadAll(file), std::string(100, 0x55));
         writer.out.stream.Release();
@@ -129,7 +135,7 @@ TEST_F(RecordStream, BytesPutBeforeAFailedExtraByteStay) {
     FillBufferThenLimit(OutputStream::kBufferSize - 6, OutputStream::kBufferSize - 2);
     const uint8_t payload[] = {0xA0};
     const uint8_t extra[] = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(WriteRecord(writer, 248, payload, 1, extra, 6), 0);
+    EXPECT_EQ(WriteRecord(writer, Opcode::ColourTable, payload, 1, extra, 6), 0);
     const std::string file = ReadAll(fd);
     ASSERT_EQ(file.size(), OutputStream::kBufferSize - 2);
     EXPECT_EQ(file.substr(file.size() - 4), Bytes({248, 0xA0, 1, 2}));

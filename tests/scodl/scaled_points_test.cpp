@@ -4,7 +4,8 @@
 // points of a record written in blocks give the bytes, clamp counts and
 // failures of a PutPoint for each, wherever the buffer ends and the disk
 // fills; the double products agree with the integer ones in every rounding
-// mode.
+// mode. Built for WebAssembly too (make web-test), where its own vectors
+// take four points at a time.
 #include <gtest/gtest.h>
 
 #include <cfenv>

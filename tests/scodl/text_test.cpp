@@ -193,9 +193,11 @@ TEST(Text, AFailedStringWriteShowsTheWriteError) {
 Status TextInTurn(ScodlWriter& w, const std::string& head, const std::string& text) {
     for (size_t r = 0; r < 4; ++r) {
         const auto* record = reinterpret_cast<const uint8_t*>(head.data()) + 5 * r;
-        if (!WriteRecordInTurn(w, record[0], record + 1, 4, nullptr, 0)) return ResetPath(w);
+        Opcode op;
+        if (!OpcodeOf(record[0], &op)) return 0;
+        if (!WriteRecordInTurn(w, op, record + 1, 4, nullptr, 0)) return ResetPath(w);
     }
-    if (!PutByte(w, OpTextString)) return 0;
+    if (!PutByte(w, Byte(Opcode::TextString))) return 0;
     for (char c : text)
         if (static_cast<uint8_t>(c) != TextStringEnd && !PutByte(w, static_cast<uint8_t>(c)))
             return 0;

@@ -10,17 +10,16 @@ std::vector<DecodedPolygon> Polygons(const std::string& scodl) {
     auto word = [&](size_t i) { return static_cast<int16_t>((byte(i) << 8) | byte(i + 1)); };
     size_t at = 0;
     while (at < scodl.size()) {
-        const uint8_t op = byte(at++);
-        if (op == OpEnd) break;
+        Opcode op;
+        if (!OpcodeOf(byte(at++), &op) || op == Opcode::End) break;
         const int length = PayloadLength(op);
-        if (length < 0) break;
-        if (op == OpColourTable) at += ColourPlaneBytes;
-        if (op != OpFilledPolygon && op != OpOutlinePolygon) {
+        if (op == Opcode::ColourTable) at += ColourPlaneBytes;
+        if (op != Opcode::FilledPolygon && op != Opcode::OutlinePolygon) {
             at += static_cast<size_t>(length);
             continue;
         }
         DecodedPolygon p;
-        p.opcode = op;
+        p.opcode = Byte(op);
         for (int i = 0; i < length && at < scodl.size(); ++i)
             p.payload.push_back(byte(at++));
         while (at + 4 <= scodl.size()) {

@@ -22,8 +22,18 @@ bool WriteWhole(int fd, const std::string& bytes) {
 } // namespace
 
 int MemoryFile(const std::string& bytes) {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly has no memfd; its file system is in memory already: a
+    // file there, unlinked once open.
+    static unsigned made = 0;
+    const std::string path = "/tmp/scodl-test-" + std::to_string(made++);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return -1;
+    unlink(path.c_str());
+#else
     int fd = memfd_create("scodl-test", 0);
     if (fd < 0) return -1;
+#endif
     WriteWhole(fd, bytes);
     lseek(fd, 0, SEEK_SET);
     return fd;

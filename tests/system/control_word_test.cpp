@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "generated_drawings.h"
+#include "support/generated_drawings.h"
 #include "scodl/filter.h"
 #include "support/files.h"
 #include "support/precision_control.h"

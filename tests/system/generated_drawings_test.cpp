@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generated_drawings.h"
+#include "support/generated_drawings.h"
 #include "support/chunked_input.h"
 #include "support/files.h"
 #include "support/harness.h"

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# The Windows archive as a user gets it: unpacked alone in an empty folder,
-# its example host built from the archive's files only with mingw-w64 for
-# x86-64 and 32-bit x86, by LoadLibrary and by import library; the x86-64
-# hosts run under Wine on the examples, whose outputs must be the Linux
-# build's; the import libraries for the other toolchain linked with
-# lld-link; both DLLs' export tables checked.
+# The Windows archive as a user gets it: unpacked alone in an empty folder
+# beside the archive, its example host built from the archive's files only
+# with mingw-w64 for x86-64 and 32-bit x86, by LoadLibrary and by import
+# library; the x86-64 hosts run under the 64-bit Wine and the 32-bit hosts
+# under the 32-bit one on the examples, whose outputs must be the Linux
+# build's; the README's own commands run as they stand; the import
+# libraries for the other toolchain linked with lld-link; both DLLs' export
+# tables checked.
 # Usage: tests/windows/archive_test.sh ZIP
 set -euo pipefail
 zip=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d "${TMPDIR:-/tmp}/scodl-archive.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source "$source/tests/windows/wine.sh"
+work=$(dirname "$zip")/archive-test
+cleanup() {
+  wine_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+rm -rf "$work"
+mkdir -p "$work"
 cd "$work"
 unzip -q "$zip"
 cd scodl-filter-*-windows
+folder=$PWD
 
 echo "== build the example host from the archive alone (mingw-w64)"
 for arch in x64:x86_64 x86:i686; do
@@ -54,21 +64,36 @@ for arch in x64:x86_64 x86:i686; do
   echo "   $dir: scodlfilter.lib links, the names imported undecorated"
 done
 
-echo "== run the x86-64 hosts under Wine"
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || wine=/usr/lib/wine/wine64
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-timeout 180 "$wine" wineboot -i >"$work/wineboot.log" 2>&1
-cp "$work/x64-loaded.exe" "$work/x64-linked.exe" "$work/x64-dll/"
-for host in x64-loaded x64-linked; do
-  for f in "$source"/examples/*.mf; do
-    stem=$(basename "${f%.mf}")
-    timeout 60 "$wine" "$work/x64-dll/$host.exe" "Z:${f//\//\\}" "Z:${work//\//\\}\\$host-$stem.scodl" \
-      >"$work/$host-$stem.log" 2>&1 || { cat "$work/$host-$stem.log"; exit 1; }
-    cmp "$work/$host-$stem.scodl" "$source/tests/data/$stem.scodl"
+for arch in x64 x86; do
+  echo "== run the $arch hosts under the $([ $arch = x64 ] && echo 64 || echo 32)-bit Wine"
+  wine_start $arch "$work/prefix-$arch"
+  cp "$work/$arch-loaded.exe" "$work/$arch-linked.exe" "$work/$arch-dll/"
+  for host in $arch-loaded $arch-linked; do
+    for f in "$source"/examples/*.mf; do
+      stem=$(basename "${f%.mf}")
+      timeout 60 "$wine" "$work/$arch-dll/$host.exe" "$(winpath "$f")" "$(winpath "$work/$host-$stem.scodl")" \
+        >"$work/$host-$stem.log" 2>&1 || { cat "$work/$host-$stem.log"; exit 1; }
+      cmp "$work/$host-$stem.scodl" "$source/tests/data/$stem.scodl"
+    done
+    echo "   $host.exe converts every example to the Linux build's bytes"
   done
-  echo "   $host.exe converts every example to the Linux build's bytes"
+  if [ $arch = x64 ]; then
+    # The README's lines as they stand, in a copy of the folder, with its
+    # "wine" the 64-bit Wine.
+    commands=$(sed -n '/^Building the example/,/^On Windows/s/^    //p' README.md)
+    [ "$(grep -c . <<<"$commands")" -eq 4 ] ||
+      { echo "README.md: the example's four commands are not found:"; echo "$commands"; exit 1; }
+    cp -r "$folder" "$work/readme"
+    (
+      cd "$work/readme"
+      wine() { timeout 60 "$wine" "$@"; }
+      while read -r line; do
+        eval "$line" </dev/null >>"$work/readme.log" 2>&1 || { cat "$work/readme.log"; echo "failed: $line"; exit 1; }
+      done <<<"$commands"
+    )
+    cmp "$work/readme/shapes.scodl" "$source/tests/data/shapes.scodl"
+    echo "   the README's commands build the host and convert examples/shapes.mf to the Linux build's bytes"
+  fi
+  wine_stop
 done
-"$(dirname "$wine")/wineserver" -k >/dev/null 2>&1 || true
 echo "   the archive builds, links and converts alike"

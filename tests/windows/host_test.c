@@ -308,6 +308,16 @@ static void CheckConversion(Filter* f, const char* in, const char* expectedPath)
 static const char kTriangle[] = "{ @TavixMF 0 -1000 1000 1000 -1000\n@uF 0 255 255 0\n"
                                 "@m 0 0\n@l 100 0\n@l 100 100\n@cl\n@p\n}\n";
 
+/* Whether the host heard the triangle's reports: one after each item, the
+ * share of its 87 bytes read so far, as the Linux build reports them. */
+static int TriangleReports(void) {
+    static const uint16_t kReports[] = {58, 66, 77, 89, 94, 97, 98};
+    int same = host.count == 7;
+    for (int i = 0; same && i < 7; ++i)
+        same = host.requests[i] == SCODL_REQUEST_PROGRESS && host.data[i] == kReports[i];
+    return same;
+}
+
 static void CheckStop(void) {
     Filter f;
     if (!LoadFilter(&f)) return;
@@ -316,13 +326,7 @@ static void CheckStop(void) {
     Bytes whole, stopped;
     Check(Convert(&f, ScratchPath("stop.mf"), "whole.scodl", 0, &whole) == 1 && whole.size == 802,
           "the triangle converts to 802 bytes (%ld)", whole.size);
-    /* One report after each item, the share of the 87 bytes read so far, as
-     * the Linux build reports them. */
-    static const uint16_t kReports[] = {58, 66, 77, 89, 94, 97, 98};
-    int same = host.count == 7;
-    for (int i = 0; same && i < 7; ++i)
-        same = host.requests[i] == SCODL_REQUEST_PROGRESS && host.data[i] == kReports[i];
-    Check(same, "the triangle's progress reports are 58, 66, 77, 89, 94, 97, 98");
+    Check(TriangleReports(), "the triangle's progress reports are 58, 66, 77, 89, 94, 97, 98");
     /* A fresh load again: the fill colour would carry over into the next
      * conversion's opening records. */
     UnloadFilter(&f);
@@ -378,10 +382,113 @@ static void CheckOffsets(const char* in, const char* expectedPath) {
     UnloadFilter(&f);
 }
 
-/* An output handle open only for reading: the first write-out, in the middle
- * of a drawing larger than the output buffer, fails. The filter shows its
- * write error (the real MessageBoxA, which returns at once without a
- * display), returns 0 and leaves both handles with the host. */
+/* ---- the kinds of handle ---- */
+
+static const char kHostBytes[] = "the host's own bytes";
+
+static HFILE ReadOnly(const char* path) {
+    return _lopen(path, OF_READ);
+}
+static HFILE WriteOnly(const char* path) {
+    return _lopen(path, OF_WRITE);
+}
+static HFILE ReadWrite(const char* path) {
+    return _lopen(path, OF_READWRITE);
+}
+/* Every write would land at the end of the file. */
+static HFILE AppendOnly(const char* path) {
+    HANDLE h = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    return h == INVALID_HANDLE_VALUE ? HFILE_ERROR : (HFILE)(INT_PTR)h;
+}
+/* Read and write, after the host's bytes. */
+static HFILE AtOffset(const char* path) {
+    HFILE h = _lopen(path, OF_READWRITE);
+    if (h != HFILE_ERROR) _llseek(h, (LONG)strlen(kHostBytes), FILE_BEGIN);
+    return h;
+}
+
+/* Each kind of handle a host may pass, as the Linux library takes its
+ * descriptors: an input that may be read and an output that may be written
+ * and sought convert, the output from its handle's position; any other
+ * pair gets no stream: 0 before the input is read, no report, both handles
+ * with the host and the output file as it was. The output file holds the
+ * host's bytes before the conversion. */
+static void CheckHandleKinds(void) {
+    typedef HFILE (*OpenFn)(const char* path);
+    static const struct {
+        const char* name;
+        OpenFn input, output;
+        int converts;
+    } kKinds[] = {
+        {"output read-only", ReadOnly, ReadOnly, 0},
+        {"output write-only", ReadOnly, WriteOnly, 1},
+        {"output read-write", ReadOnly, ReadWrite, 1},
+        {"output append-only", ReadOnly, AppendOnly, 0},
+        {"output at an offset", ReadOnly, AtOffset, 1},
+        {"input write-only", WriteOnly, ReadWrite, 0},
+    };
+    WriteFileBytes(ScratchPath("triangle.mf"), kTriangle, (long)strlen(kTriangle));
+    Bytes triangle;
+    {
+        Filter f;
+        if (!LoadFilter(&f)) return;
+        CheckInitialize(&f);
+        Check(Convert(&f, ScratchPath("triangle.mf"), "triangle.scodl", 0, &triangle) == 1 &&
+                  triangle.size == 802,
+              "the triangle converts to 802 bytes (%ld)", triangle.size);
+        UnloadFilter(&f);
+    }
+    const long hostBytes = (long)strlen(kHostBytes);
+    for (size_t k = 0; k < sizeof kKinds / sizeof kKinds[0]; ++k) {
+        const char* name = kKinds[k].name;
+        WriteFileBytes(ScratchPath("kinds.scodl"), kHostBytes, hostBytes);
+        /* A fresh load each: the colour table of one would carry over. */
+        Filter f;
+        if (!LoadFilter(&f)) break;
+        CheckInitialize(&f);
+        HFILE in = kKinds[k].input(ScratchPath("triangle.mf"));
+        HFILE out = kKinds[k].output(ScratchPath("kinds.scodl"));
+        if (!Check(in != HFILE_ERROR && out != HFILE_ERROR, "%s: open both files", name)) {
+            UnloadFilter(&f);
+            continue;
+        }
+        const LONG inputAt = _llseek(in, 0, FILE_CURRENT);
+        ResetHost(0);
+        const uint16_t result = Process(&f, in, out);
+        const int inOpen = HandleOpen(in), outOpen = HandleOpen(out);
+        const LONG inputLeft = inOpen ? _llseek(in, 0, FILE_CURRENT) : -1;
+        if (inOpen) _lclose(in);
+        if (outOpen) _lclose(out);
+        const Bytes got = ReadFileBytes(ScratchPath("kinds.scodl"));
+        if (kKinds[k].converts) {
+            /* The output from its handle's position on; one at 0 overwrites
+             * the host's bytes. */
+            const long at = kKinds[k].output == AtOffset ? hostBytes : 0;
+            Check(result == 1 && !inOpen && !outOpen && TriangleReports() &&
+                      got.size == at + triangle.size &&
+                      memcmp(got.bytes, kHostBytes, (size_t)at) == 0 &&
+                      memcmp(got.bytes + at, triangle.bytes, (size_t)triangle.size) == 0,
+                  "%s: converts from the handles' positions (result %u, %ld bytes)", name, result,
+                  got.size);
+        } else {
+            Check(result == 0 && inOpen && outOpen && host.count == 0 && inputLeft == inputAt &&
+                      got.size == hostBytes &&
+                      memcmp(got.bytes, kHostBytes, (size_t)hostBytes) == 0,
+                  "%s: 0 before the input is read (result %u, %d reports, %ld bytes)", name, result,
+                  host.progressReports, got.size);
+        }
+        free(got.bytes);
+        UnloadFilter(&f);
+    }
+    free(triangle.bytes);
+}
+
+/* A write the system refuses, in the middle of a drawing larger than the
+ * output buffer: the output is a handle for overlapped I/O, which WriteFile
+ * without an OVERLAPPED refuses. The filter shows its write error (the real
+ * MessageBoxA, which returns at once without a display), returns 0 and
+ * leaves both handles with the host. */
 static void CheckFailingOutput(void) {
     static const char kKept[] = "not to be overwritten";
     static const char kPolygon[] = "@m 0 0 @l 100 0 @l 100 100 @cl @p\n";
@@ -398,30 +505,33 @@ static void CheckFailingOutput(void) {
     memcpy(big + n, "}\n", 2);
     n += 2;
     WriteFileBytes(ScratchPath("big.mf"), big, (long)n);
-    WriteFileBytes(ScratchPath("readonly.scodl"), kKept, (long)strlen(kKept));
+    WriteFileBytes(ScratchPath("refusing.scodl"), kKept, (long)strlen(kKept));
     free(big);
 
     Filter f;
     if (!LoadFilter(&f)) return;
     CheckInitialize(&f);
     HFILE input = _lopen(ScratchPath("big.mf"), OF_READ);
-    HFILE output = _lopen(ScratchPath("readonly.scodl"), OF_READ);
+    HANDLE refusing = CreateFileA(ScratchPath("refusing.scodl"), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, NULL);
+    HFILE output = (HFILE)(INT_PTR)refusing;
+    ResetHost(0);
     const DWORD start = GetTickCount();
-    Check(f.process(input, output) == 0, "a read-only output: FILTERPROCESS returns 0");
+    Check(Process(&f, input, output) == 0, "a refused write: FILTERPROCESS returns 0");
     Check(GetTickCount() - start < 60000, "the write error box did not wait for a user");
     Check(HandleOpen(input) && HandleOpen(output), "both handles stay with the host");
     Check(host.progressReports > 0, "the conversion ran until the write failed");
     _lclose(input);
-    _lclose(output);
-    const Bytes kept = ReadFileBytes(ScratchPath("readonly.scodl"));
+    CloseHandle(refusing);
+    const Bytes kept = ReadFileBytes(ScratchPath("refusing.scodl"));
     Check(kept.size == (long)strlen(kKept) && memcmp(kept.bytes, kKept, strlen(kKept)) == 0,
-          "the read-only file is unchanged");
+          "the file is unchanged");
     free(kept.bytes);
 
     /* No stream on a handle that is none: 0 at once, the input untouched. */
     input = _lopen(ScratchPath("big.mf"), OF_READ);
     ResetHost(0);
-    Check(f.process(input, HFILE_ERROR) == 0 && host.progressReports == 0 &&
+    Check(Process(&f, input, HFILE_ERROR) == 0 && host.progressReports == 0 &&
               _llseek(input, 0, FILE_CURRENT) == 0,
           "no output handle: FILTERPROCESS returns 0 without reading the input");
     _lclose(input);
@@ -494,6 +604,7 @@ int main(int argc, char** argv) {
 
     CheckStop();
     if (firstIn != NULL) CheckOffsets(firstIn, firstExpected);
+    CheckHandleKinds();
     CheckFailingOutput();
 
     printf("scodl_host_test: %d passed, %d failed\n", passed, failed);

@@ -1,7 +1,7 @@
 // The Windows platform layer behind the C++ API, under Wine: the string
 // table as the module's resource, boxes through a recording sink and through
 // the system's own, the global heap with its injected faults, and streams on
-// Win32 file handles (read-only, append-only, a pipe).
+// Win32 file handles (read-only, append-only, refusing writes, a pipe).
 //
 // Usage: scodl_platform_test SCRATCH TRIANGLE.scodl
 #include <cstdio>
@@ -107,7 +107,8 @@ std::string LargeDrawing() {
 
 struct Run {
     uint16_t result = 0;
-    bool closed = false; // the filter closed both handles
+    bool closed = false;  // the filter closed both handles
+    int64_t inputAt = -1; // where the input handle was left, when it was not closed
     std::string output;
     std::vector<Box> boxes;
     std::vector<std::string> events;
@@ -131,6 +132,7 @@ Run Convert(scodl::Library& lib, const std::string& metafile, const std::string&
     Check(r.closed == (!HandleOpen(in) && !HandleOpen(out)),
           outputName + ": DescriptorsClosed tells whether both handles were closed");
     if (!r.closed) {
+        r.inputAt = _llseek(in, 0, FILE_CURRENT);
         _lclose(in);
         CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(out)));
     }
@@ -156,6 +158,16 @@ HFILE AppendOnlyOutput(const std::string& path) {
     WriteFileBytes(path, "kept");
     HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return static_cast<HFILE>(reinterpret_cast<intptr_t>(h));
+}
+
+// A handle for overlapped I/O, whose writes without an OVERLAPPED the system
+// refuses (ERROR_INVALID_PARAMETER): it may be written and sought, and its
+// every write fails.
+HFILE RefusingOutput(const std::string& path) {
+    WriteFileBytes(path, "kept");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     return static_cast<HFILE>(reinterpret_cast<intptr_t>(h));
 }
 
@@ -199,8 +211,8 @@ void FailedWritesReachTheUser() {
     {
         // In the middle of the drawing: both handles stay with the host.
         scodl::Library lib;
-        const Run r = Convert(lib, large, "readonly.scodl", ReadOnlyOutput);
-        Check(r.result == 0 && !r.closed, "a read-only output fails with both handles open");
+        const Run r = Convert(lib, large, "refusing.scodl", RefusingOutput);
+        Check(r.result == 0 && !r.closed, "a refused write fails with both handles open");
         Check(r.boxes.size() == 1 && r.boxes[0].text == "Error writing SCODL file." &&
                   r.boxes[0].caption == "SCODL Export Filter Error" && r.boxes[0].style == 0x1030 &&
                   r.boxes[0].owner == 0x1234,
@@ -208,26 +220,35 @@ void FailedWritesReachTheUser() {
         Check(r.events == std::vector<std::string>{"beep 0", "owner", "box"},
               "the beep comes before the box");
         Check(r.outcome == scodl::Outcome::WriteFailed &&
-                  r.reason == "cannot write the output: Permission denied",
+                  r.reason == "cannot write the output: Invalid argument",
               "the reason: " + r.reason);
-        Check(r.output == "kept", "the read-only file is unchanged");
+        Check(r.output == "kept", "the file is unchanged");
     }
     {
         // A small drawing first writes out when it is finished: the output
         // is closed all the same.
         scodl::Library lib;
-        const Run r = Convert(lib, kTriangle, "readonly.scodl", ReadOnlyOutput);
+        const Run r = Convert(lib, kTriangle, "refusing.scodl", RefusingOutput);
         Check(r.result == 0 && r.closed && r.boxes.size() == 1 &&
                   r.boxes[0].text == "Error writing SCODL file.",
               "a failed write-out in the finish: one box, 0, both handles closed");
     }
-    {
-        // Every write would land at the end: no stream, no box.
+    // No stream on a handle that may not be written, nor on one whose every
+    // write would land at the end: no box, the input unread.
+    const struct {
+        const char* name;
+        HFILE (*open)(const std::string&);
+        scodl::Outcome outcome;
+    } kRefused[] = {
+        {"read-only", ReadOnlyOutput, scodl::Outcome::OutputNotWritable},
+        {"append-only", AppendOnlyOutput, scodl::Outcome::OutputAppending},
+    };
+    for (const auto& k : kRefused) {
         scodl::Library lib;
-        const Run r = Convert(lib, kTriangle, "append.scodl", AppendOnlyOutput);
-        Check(r.result == 0 && !r.closed && r.boxes.empty() &&
-                  r.outcome == scodl::Outcome::OutputAppending && r.output == "kept",
-              "an append-only output makes no stream: " + r.reason);
+        const Run r = Convert(lib, large, "refused.scodl", k.open);
+        Check(r.result == 0 && !r.closed && r.inputAt == 0 && r.boxes.empty() &&
+                  r.outcome == k.outcome && r.output == "kept",
+              std::string("a ") + k.name + " output makes no stream: " + r.reason);
     }
 }
 
@@ -271,21 +292,21 @@ void TheGlobalHeapServesTheBlocks() {
     }
 }
 
+// A thread procedure, WINAPI, which a lambda is not on 32-bit x86.
+DWORD WINAPI ShowWriteError(void*) {
+    scodl::MessageSink& s = scodl::DefaultMessageSink();
+    s.MessageBeep(0);
+    s.MessageBox(s.GetActiveWindow(), "Error writing SCODL file.", "SCODL Export Filter Error",
+                 0x1030);
+    return 0;
+}
+
 // The system's own box without a display: it must return at once, never
 // wait for a user that CI does not have.
 void TheSystemBoxNeverWaits() {
     scodl::MessageSink& sink = scodl::DefaultMessageSink();
     Check(sink.GetActiveWindow() == 0, "no active window in a console program");
-    HANDLE shown = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            scodl::MessageSink& s = scodl::DefaultMessageSink();
-            s.MessageBeep(0);
-            s.MessageBox(s.GetActiveWindow(), "Error writing SCODL file.",
-                         "SCODL Export Filter Error", 0x1030);
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    HANDLE shown = CreateThread(nullptr, 0, ShowWriteError, nullptr, 0, nullptr);
     if (WaitForSingleObject(shown, 20000) != WAIT_OBJECT_0) {
         std::printf("FAILED: MessageBoxA waits for a user; stopping\n");
         std::fflush(stdout);
@@ -296,9 +317,16 @@ void TheSystemBoxNeverWaits() {
 
     // A whole conversion whose box goes to the system.
     scodl::Library lib;
-    const Run r = Convert(lib, LargeDrawing(), "readonly.scodl", ReadOnlyOutput, true);
+    const Run r = Convert(lib, LargeDrawing(), "refusing.scodl", RefusingOutput, true);
     Check(r.result == 0 && r.outcome == scodl::Outcome::WriteFailed,
           "a failed write with the system's box returns 0");
+}
+
+DWORD WINAPI WriteTriangleAndClose(void* h) {
+    DWORD put = 0;
+    WriteFile(static_cast<HANDLE>(h), kTriangle, sizeof kTriangle - 1, &put, nullptr);
+    CloseHandle(static_cast<HANDLE>(h));
+    return 0;
 }
 
 // A pipe has no length: the input is read to its end with every report 0.
@@ -306,24 +334,17 @@ void APipeIsReadToItsEnd(const std::string& expected) {
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     CreatePipe(&readEnd, &writeEnd, nullptr, 0);
-    HANDLE writer = CreateThread(
-        nullptr, 0,
-        [](void* h) -> DWORD {
-            DWORD put = 0;
-            WriteFile(static_cast<HANDLE>(h), kTriangle, sizeof kTriangle - 1, &put, nullptr);
-            CloseHandle(static_cast<HANDLE>(h));
-            return 0;
-        },
-        writeEnd, 0, nullptr);
+    HANDLE writer = CreateThread(nullptr, 0, WriteTriangleAndClose, writeEnd, 0, nullptr);
     scodl::Library lib;
     std::vector<uint16_t> reports;
-    lib.Initialize(
+    const uint16_t initialized = lib.Initialize(
         [](void* ctx, uint16_t request, void* data) -> uint16_t {
             if (request == SCODL_REQUEST_PROGRESS)
                 static_cast<std::vector<uint16_t>*>(ctx)->push_back(*static_cast<uint16_t*>(data));
             return 1;
         },
         &reports);
+    Check(initialized == 1, "FILTERINITIALIZE returns 1");
     const HFILE in = static_cast<HFILE>(reinterpret_cast<intptr_t>(readEnd));
     const HFILE out = _lcreat(ScratchPath("pipe.scodl").c_str(), 0);
     Check(lib.Process(in, out) == 1, "a pipe converts");

@@ -10,6 +10,8 @@
 // - an image is its samples on its rectangle, sharp when enlarged;
 // - a text is the Latin-1 string in the sans-serif face at an em of 1024
 //   units of its frame, in the fill colour.
+// It runs in the page's painting worker: a picture is painted in slices
+// that end at a deadline, so that a newer request is heard between them.
 'use strict';
 
 const Painter = (() => {
@@ -35,11 +37,15 @@ const Painter = (() => {
     return { size, scale, left: -32767, top: 32767 };
   }
 
-  // Walks the operations, handing each to the matching function.
-  function each(list, f) {
+  // Walks the operations from index `from`, handing each to the matching
+  // function, until the end or, when a deadline is given, until the first
+  // operation past it; returns the index to go on from, or -1 at the end.
+  function each(list, f, from = 0, deadline = Infinity) {
     const o = list.ops;
-    let i = 0;
+    let i = from;
+    let count = 0;
     while (i < o.length) {
+      if ((++count & 255) === 0 && performance.now() > deadline) return i;
       const op = o[i];
       switch (op) {
         case OP.Fill: {
@@ -80,6 +86,7 @@ const Painter = (() => {
           throw new Error(`unknown drawing operation ${op} at ${i}`);
       }
     }
+    return -1;
   }
 
   function path(ctx, pts, close) {
@@ -95,10 +102,24 @@ const Painter = (() => {
     ctx.miterLimit = 10;
   }
 
+  // An image's samples on a canvas of their own, kept with the list for its
+  // next painting while the kept ones hold fewer than KEPT_SAMPLES.
+  const KEPT_SAMPLES = 16 * 1024 * 1024;
+  const samples = new WeakMap(); // list -> { pixels, canvases: Map(at -> canvas) }
   function sampleCanvas(list, cols, rows, at) {
-    const c = document.createElement('canvas');
-    c.width = cols;
-    c.height = rows;
+    let kept = samples.get(list);
+    if (!kept) samples.set(list, kept = { pixels: 0, canvases: new Map() });
+    const known = kept.canvases.get(at);
+    if (known) return known;
+    const c = makeSampleCanvas(list, cols, rows, at);
+    if (kept.pixels + cols * rows <= KEPT_SAMPLES) {
+      kept.pixels += cols * rows;
+      kept.canvases.set(at, c);
+    }
+    return c;
+  }
+  function makeSampleCanvas(list, cols, rows, at) {
+    const c = new OffscreenCanvas(cols, rows);
     const pixels = new ImageData(new Uint8ClampedArray(list.bytes.buffer, list.bytes.byteOffset + at, 4 * cols * rows), cols, rows);
     c.getContext('2d').putImageData(pixels, 0, 0);
     return c;
@@ -106,10 +127,15 @@ const Painter = (() => {
 
   // Paints the list on ctx, whose canvas is `width` x `height` pixels: the
   // frame view zoomed by `zoom` about the canvas's top left, then moved by
-  // (panX, panY) device pixels; the background first unless transparent.
-  function paint(ctx, list, { zoom = 1, panX = 0, panY = 0, background = '#000000' } = {}) {
+  // (panX, panY) device pixels, all of it at `resolution` (a quarter for a
+  // coarse picture of a quarter of the side); the background first unless
+  // transparent. Returns a painting whose step(deadline) paints on until
+  // the deadline and tells whether the picture is whole.
+  function painting(ctx, list, { zoom = 1, panX = 0, panY = 0, background = '#000000', resolution = 1 } = {}) {
     const v = frameView(list.size);
-    const s = v.scale * zoom;
+    const s = v.scale * zoom * resolution;
+    panX *= resolution;
+    panY *= resolution;
     const device = [s, 0, 0, -s, -v.left * s + panX, v.top * s + panY];
     const px = 1 / s; // one device pixel in SCODL units
     const W = ctx.canvas.width;
@@ -120,32 +146,59 @@ const Painter = (() => {
       ctx.fillStyle = background;
       ctx.fillRect(0, 0, W, H);
     }
-    const toDevice = () => ctx.setTransform(...device);
-    toDevice();
+    // Boxes are drawn on the device grid, everything else in SCODL units;
+    // a run of boxes keeps the grid, and a run of one colour its style.
+    let onGrid = true;
+    const toDevice = () => {
+      if (!onGrid) return;
+      ctx.setTransform(...device);
+      onGrid = false;
+    };
+    const toGrid = () => {
+      if (onGrid) return;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      onGrid = true;
+    };
+    // The face is set once: each text keeps it through its save and restore.
+    ctx.font = FONT;
+    ctx.textBaseline = 'alphabetic';
+    let fillNow = null;
+    let strokeNow = null;
+    const fillWith = (rgb) => {
+      if (rgb !== fillNow) ctx.fillStyle = css(rgb);
+      fillNow = rgb;
+    };
+    const strokeWith = (rgb) => {
+      if (rgb !== strokeNow) ctx.strokeStyle = css(rgb);
+      strokeNow = rgb;
+    };
     const dx = (x) => (x - v.left) * s + panX;
     const dy = (y) => (v.top - y) * s + panY;
-    each(list, {
+    const draw = {
       fill(fill, outline, width, round, pts) {
+        toDevice();
         path(ctx, pts, true);
-        ctx.fillStyle = css(fill);
+        fillWith(fill);
         ctx.fill('evenodd');
         if (width > 0) {
-          ctx.strokeStyle = css(outline);
+          strokeWith(outline);
           ctx.lineWidth = width;
           ends(ctx, round);
           ctx.stroke();
         }
       },
       stroke(colour, width, round, closed, pts) {
+        toDevice();
         path(ctx, pts, closed);
-        ctx.strokeStyle = css(colour);
+        strokeWith(colour);
         ctx.lineWidth = Math.max(width, px);
         ends(ctx, round);
         ctx.stroke();
       },
       hairline(colour, closed, pts) {
+        toDevice();
         path(ctx, pts, closed);
-        ctx.strokeStyle = css(colour);
+        strokeWith(colour);
         ctx.lineWidth = px;
         ctx.lineCap = 'butt';
         ctx.lineJoin = 'bevel';
@@ -158,15 +211,21 @@ const Painter = (() => {
         const r = Math.floor(clampX(dx(Math.max(x0, x1))));
         const t = Math.floor(clampY(dy(Math.max(y0, y1))));
         const b = Math.floor(clampY(dy(Math.min(y0, y1))));
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.fillStyle = css(colour);
-        ctx.fillRect(l, t, r - l + 1, 1);
-        ctx.fillRect(l, b, r - l + 1, 1);
-        ctx.fillRect(l, t, 1, b - t + 1);
-        ctx.fillRect(r, t, 1, b - t + 1);
-        toDevice();
+        toGrid();
+        if (l === r || t === b) {
+          fillWith(colour);
+          ctx.fillRect(l, t, r - l + 1, b - t + 1);
+          return;
+        }
+        // A stroke one pixel wide along the pixels' centres covers the
+        // pixels from l to r and t to b, and only those.
+        strokeWith(colour);
+        ctx.lineWidth = 1;
+        ctx.lineJoin = 'miter';
+        ctx.strokeRect(l + 0.5, t + 0.5, r - l, b - t);
       },
       image(left, top, cellW, cellH, cols, rows, at, enlarged) {
+        toDevice();
         const c = sampleCanvas(list, cols, rows, at);
         ctx.save();
         ctx.translate(left, top);
@@ -176,28 +235,39 @@ const Painter = (() => {
         ctx.restore();
       },
       text(colour, f, str) {
+        toDevice();
         ctx.save();
         ctx.transform(f[0], f[1], f[2], f[3], f[4], f[5]);
-        ctx.font = FONT;
-        ctx.textBaseline = 'alphabetic';
         ctx.fillStyle = css(colour);
         ctx.fillText(str, 0, 0);
         ctx.restore();
       },
       textBox(colour, f, e) {
+        toDevice();
         ctx.save();
         ctx.transform(f[0], f[1], f[2], f[3], f[4], f[5]);
         ctx.beginPath();
         ctx.rect(e[0], e[1], e[2] - e[0], e[3] - e[1]);
         ctx.restore();
-        ctx.strokeStyle = css(colour);
+        strokeWith(colour);
         ctx.lineWidth = px;
         ctx.lineCap = 'butt';
         ctx.lineJoin = 'bevel';
         ctx.stroke();
       },
-    });
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    };
+    let at = 0;
+    return {
+      step(deadline = Infinity) {
+        if (at >= 0) at = each(list, draw, at, deadline);
+        return at < 0;
+      },
+    };
+  }
+
+  // The whole picture at once.
+  function paint(ctx, list, options) {
+    painting(ctx, list, options).step();
   }
 
   function escapeXml(s) {
@@ -216,8 +286,15 @@ const Painter = (() => {
     return `stroke-width="${width}" stroke-linecap="${round ? 'round' : 'butt'}" stroke-linejoin="${round ? 'round' : 'miter'}" stroke-miterlimit="10"`;
   }
 
+  async function dataUrl(canvas) {
+    const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer());
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 4096) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+    return 'data:image/png;base64,' + btoa(s);
+  }
+
   // The list as an SVG document of list.size pixels square.
-  function svg(list, { background = '#000000' } = {}) {
+  async function svg(list, { background = '#000000' } = {}) {
     const v = frameView(list.size);
     const s = v.scale;
     const px = 1 / s;
@@ -225,6 +302,7 @@ const Painter = (() => {
     out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${v.size}" height="${v.size}" viewBox="0 0 ${v.size} ${v.size}">`);
     if (background !== 'transparent') out.push(`<rect width="100%" height="100%" fill="${background}"/>`);
     out.push(`<g transform="matrix(${s} 0 0 ${-s} ${-v.left * s} ${v.top * s})" fill="none">`);
+    const images = [];
     each(list, {
       fill(fill, outline, width, round, pts) {
         const stroke = width > 0 ? ` stroke="${css(outline)}" ${lineAttrs(width, round)}` : '';
@@ -240,8 +318,9 @@ const Painter = (() => {
         out.push(`<rect x="${Math.min(x0, x1)}" y="${Math.min(y0, y1)}" width="${Math.abs(x1 - x0)}" height="${Math.abs(y1 - y0)}" stroke="${css(colour)}" stroke-width="${px}"/>`);
       },
       image(left, top, cellW, cellH, cols, rows, at, enlarged) {
-        const url = sampleCanvas(list, cols, rows, at).toDataURL('image/png');
-        out.push(`<image transform="matrix(${cellW} 0 0 ${cellH} ${left} ${top})" width="${cols}" height="${rows}" preserveAspectRatio="none"${enlarged ? ' style="image-rendering:pixelated"' : ''} href="${url}"/>`);
+        // The samples' PNG goes in where its place is kept, once made.
+        images.push({ at: out.length, canvas: sampleCanvas(list, cols, rows, at) });
+        out.push(`<image transform="matrix(${cellW} 0 0 ${cellH} ${left} ${top})" width="${cols}" height="${rows}" preserveAspectRatio="none"${enlarged ? ' style="image-rendering:pixelated"' : ''} href="`);
       },
       text(colour, f, str) {
         out.push(`<text transform="matrix(${Array.from(f).join(' ')})" font-family="DejaVu Sans, sans-serif" font-size="${EM}" fill="${css(colour)}" xml:space="preserve">${escapeXml(str)}</text>`);
@@ -251,8 +330,9 @@ const Painter = (() => {
       },
     });
     out.push('</g></svg>');
+    for (const image of images) out[image.at] += `${await dataUrl(image.canvas)}"/>`;
     return out.join('\n');
   }
 
-  return { paint, svg, frameView };
+  return { paint, painting, svg, frameView };
 })();
