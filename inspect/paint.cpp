@@ -45,7 +45,11 @@ void PlaceImage(cairo_t* cr, const View& view, const ImageDataRecord& img,
     cairo_pattern_set_filter(pattern, cell >= 1.0    ? CAIRO_FILTER_NEAREST
                                       : cell >= 0.25 ? CAIRO_FILTER_GOOD
                                                      : CAIRO_FILTER_FAST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Padded, the filter keeps the image's edge sharp on a raster; a PDF
+    // surface would pad each image out to a picture-sized copy of its own,
+    // and a vector viewer draws the edge sharp by itself.
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE)
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, static_cast<double>(img.width) / static_cast<double>(s.sx),
                     static_cast<double>(img.rows) / static_cast<double>(s.sy));
     cairo_fill(cr);

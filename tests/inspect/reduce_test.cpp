@@ -13,6 +13,7 @@
 #include "inspect/render.h"
 #include "inspect/shape.h"
 #include "inspect_files.h"
+#include "support/files.h"
 #include "support/records.h"
 
 namespace scodl::test {
@@ -341,6 +342,28 @@ TEST(ReducedPicture, DiffersFromTheUnreducedByFewPixels) {
         const int n = Differing(reduced.get(), plain.get());
         EXPECT_LE(n, c.most);
     }
+}
+
+// The drawings the project keeps (the examples' and the generated ones):
+// where the reduced edges of many small polygons meet, a pixel here and
+// there may pass a quarter.
+TEST(ReducedPicture, TheKeptDrawingsLookTheSame) {
+    for (const char* name : {"shapes.scodl", "triangle.scodl", "generated-1.scodl",
+                             "generated-2.scodl", "generated-3.scodl"})
+        for (const int size : {256, 1024}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const std::string file = ReadFile(std::string(SCODL_TEST_DATA) + "/" + name);
+            inspect::RenderOptions o;
+            o.size = size;
+            inspect::RenderResult result;
+            std::string error;
+            inspect::Surface reduced = inspect::RenderToImage(View(file), o, result, error);
+            ASSERT_TRUE(reduced) << error;
+            o.reduce = false;
+            inspect::Surface plain = inspect::RenderToImage(View(file), o, result, error);
+            ASSERT_TRUE(plain) << error;
+            EXPECT_LE(Differing(reduced.get(), plain.get()), 8);
+        }
 }
 
 // The farthest device pixel from (cx, cy), on either axis, that has ink.
