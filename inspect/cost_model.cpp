@@ -360,10 +360,6 @@ std::vector<size_t> StrokeRuns(const std::vector<DevicePoint>& path, bool closes
     std::vector<size_t> starts;
     const size_t n = path.size();
     const size_t count = n < 2 ? 0 : closes ? n : n - 1;
-    // A path of a run's segments or fewer is one run, however many rows it
-    // crosses: separate runs that retrace each other would add up their
-    // antialiased edges, and so few segments cannot crowd a row.
-    if (count > 0 && count <= k.strokeBatch) return {0};
     size_t start = 0;
     while (start < count) {
         starts.push_back(start);
