@@ -54,6 +54,8 @@ PainterCosts ImageTable() {
     k.busyRow = 110;
     k.strokeColumn = 3;
     k.strokePixel = 0.45;
+    k.spanPixel = 1.5;
+    k.spanCap = 256;
     k.spanRow = 70;
     k.hairSegment = 200;
     k.hairRow = 50;
@@ -154,7 +156,7 @@ struct Handed {
     double maskCrossings = 0, maskPixels = 0;
     double runs = 0, segments = 0, strokeEdges = 0, fanEdges = 0, capEdges = 0, strokeRows = 0,
            busyRows = 0;
-    double strokeColumns = 0, painted = 0;
+    double strokeColumns = 0, painted = 0, spanPixels = 0;
     double hairSegments = 0, hairRows = 0, hairColumns = 0, hairLength = 0;
     double boxRows = 0;
     double heldEdges = 0; // edges held while it is drawn
@@ -169,6 +171,7 @@ struct Handed {
                k.strokeRun * runs + k.strokeSegment * segments + k.strokeEdge * strokeEdges +
                k.fanEdge * fanEdges + k.capEdge * capEdges + k.strokeRow * strokeRows +
                k.busyRow * busyRows + k.strokeColumn * strokeColumns + k.strokePixel * painted +
+               k.spanPixel * spanPixels +
                k.hairSegment * hairSegments + k.hairRow * hairRows + k.hairColumn * hairColumns +
                k.hairPixel * hairLength + k.boxRow * boxRows + k.spanRow * spanRows +
                k.hairSpanRow * hairSpanRows;
@@ -206,7 +209,7 @@ void HandFill(const Shape& s, const Outline& thin, const PainterCosts& k, Handed
 // one; a row where an edge of the run begins or ends is scanned in all its
 // sample rows, one that none does at once.
 void HandStroke(const Shape& s, const View& view, double width, bool round,
-                const std::vector<size_t>& runs, Handed& h) {
+                const std::vector<size_t>& runs, const PainterCosts& k, Handed& h) {
     const size_t n = s.path.size();
     if (n < 2) return;
     const std::vector<DevicePoint>& d = s.device;
@@ -230,7 +233,17 @@ void HandStroke(const Shape& s, const View& view, double width, bool round,
             const double y1 = std::min(height, std::max(a.y, b.y) + pad);
             left = std::min(left, std::max(0.0, std::min(a.x, b.x) - pad));
             right = std::max(right, std::min<double>(view.width, std::max(a.x, b.x) + pad));
-            length += std::hypot(b.x - a.x, b.y - a.y);
+            const double segment = std::hypot(b.x - a.x, b.y - a.y);
+            length += segment;
+            if (k.spanPixel > 0) {
+                // A row crosses the band over its width along the row, at
+                // most the segment's length and the picture's width.
+                const double dy = std::fabs(b.y - a.y);
+                const double along = dy > 0 ? width * segment / dy : segment + width;
+                const double span = std::min({along, segment + width, k.spanCap,
+                                              static_cast<double>(view.width)});
+                h.spanPixels += std::max(0.0, y1 - y0) * span;
+            }
             edgeRows += 2 * (std::max(0.0, y1 - y0) + 1) + (round ? 4 : 2) * across;
             if (!round && (i + 1 < n || s.closes))
                 edgeRows += 2 * MiterRows(a, b, d[(i + 2) % n], pad, height);
@@ -443,7 +456,7 @@ RecordCost PolygonCost(const Shape& s, const PolygonRecord& p, const RenderState
         return Ordered(c);
     }
     if (p.filled) HandFill(s, thin, k, full);
-    if (width > 0) HandStroke(s, view, width, stroke.round, runs, full);
+    if (width > 0) HandStroke(s, view, width, stroke.round, runs, k, full);
     full.records = std::max(1.0, full.records);
     c[Level::Full] = full.Spent(k);
     if (k.edgeBytes * full.heldEdges > static_cast<double>(recordMemory)) c.least = Level::Reduced;

@@ -76,6 +76,12 @@ struct PainterCosts {
     double busyRow = 0;
     double strokeColumn = 0;
     double strokePixel = 0;
+    // A pixel of a row's span of a stroke, up to spanCap pixels a row: a
+    // short span is composited a pixel at a time, where a long one is
+    // filled at once (a slanted band some tens of pixels wide costs by its
+    // rows times its width, many times what its pixels cost as a fill).
+    double spanPixel = 0;
+    double spanCap = 0;
     // A device row of the extent of each fill, stroke run or hairline run
     // handed over, which the library scans and composites whatever crosses it.
     double spanRow = 0;
