@@ -50,14 +50,11 @@ struct ClampSource {
 struct ClampSources {
     static constexpr int kMost = 64; // past these, the writing command takes the rest
     int32_t reach = 32768;           // UnclampedReach of the conversion's ScaleFactor
-    // The coordinates from `low` to `high` lie within the reach, those from
-    // `nearLow` to `nearHigh` one unit inside it, in every lane: a line's
-    // point and a curve's controls are tested in one vector compare.
-    alignas(16) int16_t high[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
-    alignas(16) int16_t low[8] = {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
-    alignas(16) int16_t nearHigh[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
-    alignas(16) int16_t nearLow[8] = {-32767, -32767, -32767, -32767,
-                                      -32767, -32767, -32767, -32767};
+    // The largest magnitude of a coordinate within the reach, and of one a
+    // unit inside it (-1: none), at most 32,767: a command whose numbers are
+    // no larger brings no point past them.
+    int32_t within = 32767;
+    int32_t near = 32767;
     ClampSource pending[kMost];
     int count = 0;
     // The command that set the current point, while that lies past the

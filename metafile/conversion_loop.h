@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "../include/scodl/filter.h"
-#include "../platform/simd.h"
 #include "conversion.h"
 #include "hexdata.h"
 #include "lexer.h"
@@ -159,41 +157,26 @@ inline int PastReach(int32_t reach, int16_t x, int16_t y) {
            int{static_cast<uint32_t>(y + reach) > span};
 }
 
-#if SCODL_HAVE_SSE2
-// Whether any lane of v lies outside low to high.
-inline bool OutsideLanes(__m128i v, const int16_t* high, const int16_t* low, int lanes) {
-    const __m128i past =
-        _mm_or_si128(_mm_cmpgt_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(high))),
-                     _mm_cmplt_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(low))));
-    return (_mm_movemask_epi8(past) & ((1 << (2 * lanes)) - 1)) != 0;
-}
-#endif
+// A command's numbers read otherwise than in the short way: their largest
+// is not known, and the tests below look at every coordinate.
+constexpr int32_t kLargestUnknown = INT32_MAX;
 
-// Whether a line's point (v[0], v[1]) lies past the reach.
-inline bool LinePastReach(const ClampSources& c, const int16_t* v) {
-#if SCODL_HAVE_SSE2
-    int32_t xy;
-    std::memcpy(&xy, v, sizeof xy);
-    return OutsideLanes(_mm_cvtsi32_si128(xy), c.high, c.low, 2);
-#else
-    return PastReach(c.reach, v[0], v[1]) != 0;
-#endif
+// Whether a line's point (v[0], v[1]) lies past the reach, `largest` being
+// the largest of the two without its sign.
+inline bool LinePastReach(const ClampSources& c, const int16_t* v, int32_t largest) {
+    return largest > c.within && PastReach(c.reach, v[0], v[1]) != 0;
 }
 
 // Whether any point of a curve from `start` through the controls v[0] to
 // v[5] may lie past the reach: its points lie within one unit (a
-// truncation, a mark) of the box of its four controls. v holds eight values.
-inline bool CurveMayPassReach(const ClampSources& c, PathPoint start, const int16_t* v) {
-#if SCODL_HAVE_SSE2
-    __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-    lanes = _mm_insert_epi16(_mm_insert_epi16(lanes, start.x, 6), start.y, 7);
-    return OutsideLanes(lanes, c.nearHigh, c.nearLow, 8);
-#else
+// truncation, a mark) of the box of its four controls.
+inline bool CurveMayPassReach(const ClampSources& c, PathPoint start, const int16_t* v,
+                              int32_t largest) {
     const int32_t near = c.reach - 1;
     if (near < 0) return true;
-    return (PastReach(near, start.x, start.y) | PastReach(near, v[0], v[1]) |
-            PastReach(near, v[2], v[3]) | PastReach(near, v[4], v[5])) != 0;
-#endif
+    if (PastReach(near, start.x, start.y) != 0) return true;
+    return largest > c.near && (PastReach(near, v[0], v[1]) | PastReach(near, v[2], v[3]) |
+                                PastReach(near, v[4], v[5])) != 0;
 }
 
 inline ClampSource Here(const MetafileReader& r, Token command) {
@@ -381,7 +364,8 @@ __attribute__((noinline)) Status RunOtherCommand(MetafileReader& r, ScodlWriter&
 // Runs a path command whose arguments are read: the six of the list,
 // which a comparison or two tell apart. A line that ends past the reach, a
 // curve and a move go the ways that note where points past the reach came
-// from.
+// from. Inline in the loop: called, the second dispatch and the call cost
+// more than the tests of the reach.
 static_assert(detail::kPathCommands == ((uint64_t{1} << Number(Token::CmdLine)) |
                                         (uint64_t{1} << Number(Token::CmdLineAlt)) |
                                         (uint64_t{1} << Number(Token::CmdCurve)) |
@@ -390,31 +374,35 @@ static_assert(detail::kPathCommands == ((uint64_t{1} << Number(Token::CmdLine)) 
                                         (uint64_t{1} << Number(Token::CmdPaint))),
               "RunPathCommand runs each path command of the list");
 template <class Ops>
-Status RunPathCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
+__attribute__((always_inline)) inline Status RunPathCommand(MetafileReader& r, ScodlWriter& w,
+                                                            Token command, const int16_t* v,
+                                                            int32_t largest) {
     if (command == Token::CmdLine || command == Token::CmdLineAlt) {
-        if (LinePastReach(r.clamps, v)) return LineNoted<Ops>(r, w, command, v);
+        if (LinePastReach(r.clamps, v, largest)) return LineNoted<Ops>(r, w, command, v);
         return Ops::LineTo(w, v[0], v[1]);
     }
     if (command == Token::CmdCurve || command == Token::CmdCurveAlt) {
-        if (CurveMayPassReach(r.clamps, w.path.CurrentPoint, v))
+        if (CurveMayPassReach(r.clamps, w.path.CurrentPoint, v, largest))
             return CurveNoted<Ops>(r, w, command, v);
         return Ops::CurveTo(w, v[0], v[1], v[2], v[3], v[4], v[5]);
     }
     if (command == Token::CmdMove) {
         // A move abandons the path: what it brought is never written.
         r.clamps.count = 0;
-        if (LinePastReach(r.clamps, v))
+        if (LinePastReach(r.clamps, v, largest))
             PastCurrentPoint(r, command, PastReach(r.clamps.reach, v[0], v[1]));
         return Ops::MoveTo(w, v[0], v[1]);
     }
     return Ops::PaintPath(w);
 }
 
-// Runs one token whose leading numbers are read; 0 only when its writer
-// operation failed.
+// Runs one token whose leading numbers are read, `largest` the largest of
+// them without its sign where the short way read them; 0 only when its
+// writer operation failed.
 template <class Ops>
-inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v) {
-    if (IsPathCommand(command)) return RunPathCommand<Ops>(r, w, command, v);
+inline Status RunReadCommand(MetafileReader& r, ScodlWriter& w, Token command, const int16_t* v,
+                             int32_t largest) {
+    if (IsPathCommand(command)) return RunPathCommand<Ops>(r, w, command, v, largest);
     // The widths and line ends that drawings set between their shapes,
     // before the switch of the rest; they note no loss.
     if (command == Token::CmdLineWidth) return Ops::SetLineWidth(w, v[0]);
@@ -428,7 +416,7 @@ template <class Ops> Status RunCommand(MetafileReader& r, ScodlWriter& w, Token 
     r.log.command = Number(command);
     int16_t v[MostLeadingNumbers];
     if (!ReadAllInts(r, v, LeadingNumbers(command))) return Dropped(r);
-    return RunReadCommand<Ops>(r, w, command, v);
+    return RunReadCommand<Ops>(r, w, command, v, kLargestUnknown);
 }
 
 // Keeps the losses kept in the order of their places in the input: a clamp
@@ -502,12 +490,8 @@ template <class Ops> Status ReadHeaderWith(MetafileReader& r, ScodlWriter& w) {
     r.clamps.reach = reach;
     // Within the reach, and one unit inside it (none at all when the reach
     // is 0).
-    for (int i = 0; i < 8; ++i) {
-        r.clamps.high[i] = static_cast<int16_t>(reach < 32768 ? reach : 32767);
-        r.clamps.low[i] = static_cast<int16_t>(-reach);
-        r.clamps.nearHigh[i] = static_cast<int16_t>(reach - 1);
-        r.clamps.nearLow[i] = static_cast<int16_t>(1 - reach);
-    }
+    r.clamps.within = reach < 32768 ? reach : 32767;
+    r.clamps.near = reach - 1;
     return 1;
 }
 
@@ -529,12 +513,15 @@ Status RunConversionWith(MetafileReader& r, ScodlWriter& w, const ProgressLink& 
     }
     r.PatternBlock = 0;
     r.progress = PercentSpan{};
+    // The host's procedure in registers: the writer's stores may not change it.
+    const ProgressLink host = progress;
     for (;;) {
         // Most commands are read whole in the short way, paths most of all.
         int16_t v[MostLeadingNumbers];
         Token code;
-        if (ReadCommandInPlace(r.in, v, &code, r.log.lost)) {
-            if (!loop::RunReadCommand<Ops>(r, w, code, v)) return 0;
+        int32_t largest;
+        if (ReadCommandInPlace(r.in, v, &code, r.log.lost, &largest)) {
+            if (!loop::RunReadCommand<Ops>(r, w, code, v, largest)) return 0;
         } else {
             code = NextCommandInPlace(r.in);
             if (code == Token::EndOfInput) {
@@ -551,9 +538,9 @@ Status RunConversionWith(MetafileReader& r, ScodlWriter& w, const ProgressLink& 
             ReportWriteError(w);
             return 0;
         }
-        if (progress.report != nullptr) {
+        if (host.report != nullptr) {
             uint16_t percent = PercentRead(r.progress, r.in.Tell(), r.inputLength);
-            if (progress.report(progress.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
+            if (host.report(host.ctx, SCODL_REQUEST_PROGRESS, &percent) == 0) {
                 w.report.outcome = Outcome::Stopped;
                 break;
             }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "../platform/arith.h"
@@ -220,16 +222,20 @@ constexpr int kShortNumberSpan = 7;
 // whitespace set that ends the text and is consumed. Returns the place
 // after the last, or null when one is in any other form (a "+", more
 // digits, a sign within it, a blank before it, another byte after it),
-// which the readers of every text take and note where it is a loss. Each
-// value without its sign is ORed into `over`, which is past 32,767 when a
-// number may be past 16 bits (or is -32,768).
+// which the readers of every text take and note where it is a loss.
+// `largest` becomes the largest value without its sign, if larger: past
+// 32,767 when a number is past 16 bits (or is -32,768).
 template <int Count, int Bytes>
 __attribute__((always_inline)) inline const unsigned char*
-ShortNumbersAt(const unsigned char* q, int16_t* values, uint32_t& over) {
+ShortNumbersAt(const unsigned char* q, int16_t* values, int32_t& largest) {
     // Every number of the short form, and the byte after it, is looked at
     // through the masks, the blank that ends it in the buffer itself.
     static_assert(Count * kShortNumberSpan <= Bytes);
     const ArgumentMasks m = ArgumentMasksAt<Bytes>(q);
+    // A point's two values are stored at once, at the end: the point read
+    // back whole then comes from one store, where the stores of its two
+    // halves would keep the load waiting.
+    uint32_t pair = 0;
     int s = 0; // where the next number's text starts
     for (int i = 0; i < Count; ++i) {
         const uint32_t negative = static_cast<uint32_t>((m.minus >> s) & 1u);
@@ -243,10 +249,17 @@ ShortNumbersAt(const unsigned char* q, int16_t* values, uint32_t& over) {
         const uint64_t x = words::Load8(q + d);
         const uint32_t v = k <= 4 ? static_cast<uint32_t>(words::DigitsValue(x, k))
                                   : words::ShortDigitsValue(x, 5);
-        over |= v;
-        values[i] = Wrap16((v ^ (0u - negative)) + negative);
+        largest = static_cast<int32_t>(v) > largest ? static_cast<int32_t>(v) : largest;
+        const int16_t value = Wrap16((v ^ (0u - negative)) + negative);
+        if constexpr (Count == 2) {
+            const int lane = std::endian::native == std::endian::little ? i : 1 - i;
+            pair |= uint32_t{static_cast<uint16_t>(value)} << (16 * lane);
+        } else {
+            values[i] = value;
+        }
         s = end + 1;
     }
+    if constexpr (Count == 2) std::memcpy(values, &pair, sizeof pair);
     return q + s;
 }
 
@@ -285,23 +298,23 @@ constexpr ptrdiff_t kCommandSpan = 1 + 5 + 64;
 
 // The numbers after the word, by their count; null when one is not short.
 __attribute__((always_inline)) inline const unsigned char*
-LeadingNumbersAt(const unsigned char* p, int count, int16_t* values, uint32_t& over) {
+LeadingNumbersAt(const unsigned char* p, int count, int16_t* values, int32_t& largest) {
     // Lines and curves first: most of any drawing.
-    if (count == 2) return ShortNumbersAt<2, 16>(p, values, over);
-    if (count == 6) return ShortNumbersAt<6, 64>(p, values, over);
+    if (count == 2) return ShortNumbersAt<2, 16>(p, values, largest);
+    if (count == 6) return ShortNumbersAt<6, 64>(p, values, largest);
     switch (count) {
     case 0:
         return p;
     case 1:
-        return ShortNumbersAt<1, 16>(p, values, over);
+        return ShortNumbersAt<1, 16>(p, values, largest);
     case 4:
-        return ShortNumbersAt<4, 32>(p, values, over);
+        return ShortNumbersAt<4, 32>(p, values, largest);
     case 5:
-        return ShortNumbersAt<5, 64>(p, values, over);
+        return ShortNumbersAt<5, 64>(p, values, largest);
     case 7:
-        return ShortNumbersAt<7, 64>(p, values, over);
+        return ShortNumbersAt<7, 64>(p, values, largest);
     case 8:
-        return ShortNumbersAt<8, 64>(p, values, over);
+        return ShortNumbersAt<8, 64>(p, values, largest);
     default:
         return nullptr;
     }
@@ -357,10 +370,13 @@ inline int ReadIntsInPlace(InputStream& in, int16_t* values, int count, const Lo
 // read with its leading numbers (LeadingNumbers, at most eight), each in
 // the short form, in the buffer's middle: the same reads as NextCommand and
 // ReadInts, and the same losses, noted in `lost` (may be null) with the
-// command. Anything else gives false, and nothing is read.
+// command. Anything else gives false, and nothing is read. `largest` (may
+// be null) gets the largest of the numbers without their signs (0 for none),
+// which lies past 32,767 only when a number is past 16 bits.
 // Always inline: the conversion loop's values stay in its registers.
 __attribute__((always_inline)) inline bool ReadCommandInPlace(InputStream& in, int16_t* values,
-                                                              Token* command, Losses* lost) {
+                                                              Token* command, Losses* lost,
+                                                              int32_t* largest = nullptr) {
     const unsigned char* p = in.Next();
     if (in.End() - p < detail::kCommandSpan) return false;
     if (p[0] != '@') {
@@ -385,14 +401,15 @@ __attribute__((always_inline)) inline bool ReadCommandInPlace(InputStream& in, i
         count = detail::kInPlaceCounts[static_cast<size_t>(Number(code))];
         p += length + 1;
     }
-    uint32_t over = 0;
+    int32_t most = 0;
     const unsigned char* numbers = p;
-    p = detail::LeadingNumbersAt(p, count, values, over);
+    p = detail::LeadingNumbersAt(p, count, values, most);
     if (p == nullptr) return false;
-    if (over > 32767u) [[unlikely]]
+    if (most > 32767) [[unlikely]]
         detail::NotePast16Bits(in, numbers, count, LossLog{lost, Number(code)});
     in.MoveTo(p);
     *command = code;
+    if (largest != nullptr) *largest = most;
     return true;
 }
 

@@ -25,15 +25,26 @@ struct WriterEvent {
 
 // "SetFillColour(0, 255, 255, 0) = 1", with the bytes' length and first few.
 inline std::string Describe(const WriterEvent& e) {
-    std::string s = e.what + "(";
-    for (size_t i = 0; i < e.values.size(); ++i)
-        s += (i > 0 ? ", " : "") + std::to_string(e.values[i]);
-    if (!e.bytes.empty()) {
-        s += (e.values.empty() ? "" : ", ") + std::to_string(e.bytes.size()) + " bytes:";
-        for (size_t i = 0; i < e.bytes.size() && i < 12; ++i)
-            s += " " + std::to_string(static_cast<uint8_t>(e.bytes[i]));
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) of a false overlap
+    // in "literal" + std::string temporaries.
+    std::string s = e.what;
+    s += '(';
+    for (size_t i = 0; i < e.values.size(); ++i) {
+        if (i > 0) s += ", ";
+        s += std::to_string(e.values[i]);
     }
-    return s + ") = " + std::to_string(e.result);
+    if (!e.bytes.empty()) {
+        if (!e.values.empty()) s += ", ";
+        s += std::to_string(e.bytes.size());
+        s += " bytes:";
+        for (size_t i = 0; i < e.bytes.size() && i < 12; ++i) {
+            s += ' ';
+            s += std::to_string(static_cast<uint8_t>(e.bytes[i]));
+        }
+    }
+    s += ") = ";
+    s += std::to_string(e.result);
+    return s;
 }
 
 // Where the events of the conversion under way go: one log at a time.
