@@ -36,26 +36,37 @@ class LineSink final : public MessageSink {
 // The host's side of the progress reports: cheap when nothing is drawn,
 // since the filter reports after every item.
 struct Progress {
+    // The output's writeback is started each time this much more of the
+    // input has been read.
+    static constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+
     Console* console;
     const std::string* name;
     uint64_t bytes;
     BatchMeter* meter;
-    uint64_t counted = 0; // of bytes, added to the batch meter
+    OutputTarget* target;
+    uint64_t counted = 0;   // of bytes, added to the batch meter
+    uint64_t writeback = 0; // of bytes read when the writeback was last started
     uint16_t last = 0xFFFF;
 
     static uint16_t Report(void* ctx, uint16_t request, void* data) {
         if (request != SCODL_REQUEST_PROGRESS) return 1;
         if (Interrupted() != 0) return 0; // stop quickly; the output is discarded
         auto* p = static_cast<Progress*>(ctx);
-        if (!p->console->ShowsProgress()) return 1;
         const uint16_t percent = *static_cast<uint16_t*>(data);
         if (percent == p->last) return 1;
         p->last = percent;
+        const uint64_t read = p->bytes * (percent > 100 ? 100 : percent) / 100;
+        if (read >= p->writeback + kWritebackStep) {
+            p->writeback = read;
+            p->target->StartWriteback();
+        }
+        if (!p->console->ShowsProgress()) return 1;
         if (p->meter == nullptr) {
             p->console->Progress(*p->name, percent, p->bytes);
             return 1;
         }
-        p->Count(p->bytes * (percent > 100 ? 100 : percent) / 100);
+        p->Count(read);
         return 1;
     }
     void Count(uint64_t upTo) {
@@ -152,7 +163,7 @@ int ConvertOne(Library& lib, Job& job, const JobSettings& settings, Console& con
 
     const std::string shown = job.Shown();
     LineSink sink(console, shown);
-    Progress progress{&console, &shown, input->Size(), settings.meter};
+    Progress progress{&console, &shown, input->Size(), settings.meter, &target};
     lib.SetMessageSink(&sink);
     (void)lib.Initialize(&Progress::Report, &progress); // always 1
     const uint16_t result = lib.Process(in, out);

@@ -194,6 +194,14 @@ bool OutputTarget::CopyOut(std::string& error) {
     }
 }
 
+void OutputTarget::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a start: the data is durable after the commit's fsync, as before.
+    if (kind_ == Kind::Replace && fd_ >= 0)
+        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool OutputTarget::Commit(std::string& error) {
     bool ok = true;
     switch (kind_) {

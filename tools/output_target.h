@@ -46,6 +46,11 @@ class OutputTarget {
     // The descriptor the filter writes; the target keeps its own.
     int Descriptor() const { return fd_; }
 
+    // Starts writing to the disk what the filter wrote so far to a file
+    // that the commit syncs, so that the sync waits for little more than
+    // the last part; nothing for other outputs.
+    void StartWriteback();
+
     // After a conversion that succeeded: puts the file in place. A standard
     // output whose reader went away fails with no reason and stops the tool
     // (StopForClosedOutput).
