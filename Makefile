@@ -19,8 +19,8 @@ export CTEST_PARALLEL_LEVEL := $(JOBS)
 STAGE := scripts/stage
 MAKEFLAGS += --no-print-directory
 
-.PHONY: help demo test install package package-test bench fuzz cross-test windows web web-serve \
-  web-test web-bench clean
+.PHONY: help demo test install package package-test bench bench-search fuzz cross-test windows web \
+  web-serve web-test web-bench clean
 
 help: ## every target, one line each, and the settings they take
 	@sed -n 's/^\([a-z-]*\):.*## \(.*\)/make \1|\2/p' $(MAKEFILE_LIST) | \
@@ -200,6 +200,20 @@ bench: bench-build ## the conversion against a byte loop on every kind of drawin
 	  scripts/count-instructions $$mf ./build-bench/scodl_byteloop ./build-bench/scodl; \
 	done
 	./build-bench/scodl_bench
+
+# The search for the drawing that costs the preview most against what its
+# budget promises (bench/worst_search.cpp): SEARCH_RANDOM random drawings
+# and SEARCH_CLIMB steps of a climb for each family, size and format, one
+# worker on each processor of SEARCH_CPUS (idle ones: it measures processor
+# time); the worst of each are written to build-bench/drawings/search/.
+SEARCH_RANDOM ?= 24
+SEARCH_CLIMB ?= 24
+SEARCH_CPUS ?= 0,1,2,3
+SEARCH_ARGS ?=
+bench-search: bench-build ## the search for the drawing that costs the preview most against its promise (SEARCH_RANDOM, SEARCH_CLIMB, SEARCH_CPUS)
+	@mkdir -p $(BENCH_DIR)/search
+	./build-bench/scodl_worst_search --random $(SEARCH_RANDOM) --climb $(SEARCH_CLIMB) \
+	  --cpus $(SEARCH_CPUS) --out $(BENCH_DIR)/search $(SEARCH_ARGS)
 
 # Each fuzz target for FUZZ_SECONDS (default 60), clang only; the loop
 # against its model is seeded with the metafiles of the convert target too.

@@ -90,10 +90,50 @@ inline std::string HairlineTriangles(int n) {
     return s;
 }
 
+// n polygons of `points` points strewn at random in a square of `extent`
+// units each, spread over the frame: within a pixel at 1024 for an extent
+// of 64.
+inline std::string Clusters(int n, int points, int extent, bool filled, uint32_t seed = 3) {
+    std::string s;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) & 0xFFFF);
+    };
+    for (int k = 0; k < n; ++k) {
+        const int cx = next() % 60000 - 30000;
+        const int cy = next() % 60000 - 30000;
+        s += filled ? Bytes({4, 15, 0, 40}) : Bytes({6, 15});
+        for (int i = 0; i < points; ++i) {
+            const int y = cy + next() % extent;
+            s += Word(cx + next() % extent) + Word((y & ~1) | (i + 1 == points ? 1 : 0));
+        }
+    }
+    return s;
+}
+
+inline std::string LineAttributes(int width, bool round) {
+    return Bytes({216, round ? 3 : 0}) + Word(width);
+}
+
+// Texts as Texts makes them, starting near the corner the 45 degree
+// baseline crosses the whole frame from.
+inline std::string TextsFromCorner(int n, int glyphs, int size) {
+    std::string s = Bytes({242, 15, 15, 244}) + Word(size) + Word(size);
+    for (int i = 0; i < n; ++i) {
+        s += Bytes({232}) + Word(23169) + Word(23169) + Bytes({243}) +
+             Word(-30000 + (i * 7) % 2000) + Word(-30000 + (i * 11) % 2000) + Bytes({234});
+        for (int j = 0; j < glyphs; ++j)
+            s.push_back(static_cast<char>('A' + (i + j) % 26));
+        s += Bytes({255});
+    }
+    return s;
+}
+
 struct Case {
     const char* name;
     std::string file;
     int size;
+    const char* format = nullptr; // only in this format, or in each
 };
 
 // The shapes that once broke the budget's promise, and the ordinary
@@ -109,6 +149,21 @@ inline std::vector<Case> Cases() {
         {"HugeTexts60x4096At45_8192", Drawing(Texts(60, 4096, 45, false)), 8192},
         {"FullFrameRectangles1000_8192", Drawing(FullFrameRectangles(1000)), 8192},
         {"HairlineTriangles5000_1024", Drawing(HairlineTriangles(5000)), 1024},
+        // Geometry the device cannot resolve, which cost the drawing
+        // library what it drew rather than what it showed.
+        {"HairlineClusters200x8000In64_1024", Drawing(Clusters(200, 8000, 64, false)), 1024, "png"},
+        {"HairlineClusters200x8000In64_4096", Drawing(Clusters(200, 8000, 64, false)), 4096, "png"},
+        {"FilledClusters200x8000In64_1024", Drawing(Clusters(200, 8000, 64, true)), 1024, "png"},
+        {"RoundClusters30x8000In64Width64_1024",
+         Drawing(LineAttributes(64, true) + Clusters(30, 8000, 64, false)), 1024, "png"},
+        {"HairlineClusters30x8000In1920_1024", Drawing(Clusters(30, 8000, 1920, false)), 1024,
+         "png"},
+        {"WideRoundOutlines40x8000_4096",
+         Drawing(LineAttributes(32767, true) + Clusters(40, 8000, 60000, false)), 4096, "pdf"},
+        {"WideRoundLines100000x2_4096",
+         Drawing(LineAttributes(32767, true) + Clusters(100000, 2, 60000, false)), 4096, "pdf"},
+        {"Texts1000x4096At45FromCorner_8192", Drawing(TextsFromCorner(1000, 4096, 1500)), 8192,
+         "png"},
     };
 }
 

@@ -1,17 +1,19 @@
 // The preview of the drawings that cost it most, under its default budget:
 // each takes at most the time its limits promise (a work unit of about a
 // nanosecond), at every size. "promised" is the time that promise allows,
-// "ratio" the time taken over it; "simplified" counts the records drawn
-// with less.
+// "ratio" the processor time taken (user and system) over it; "simplified"
+// counts the records drawn with less.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "hostile_drawings.h"
 #include "inspect/render.h"
+#include "worst_drawings.h"
 
 namespace {
 
@@ -48,6 +50,14 @@ bool Discard(void*, const unsigned char*, size_t) {
     return true;
 }
 
+// Processor time of the process so far, user and system, in seconds.
+double ProcessorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 void PreviewFile(benchmark::State& state, const std::string& file, int size,
                  scodl::inspect::Format format) {
     const scodl::inspect::Bytes bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
@@ -58,11 +68,11 @@ void PreviewFile(benchmark::State& state, const std::string& file, int size,
     for (auto _ : state) {
         scodl::inspect::RenderResult result;
         std::string error;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ProcessorSeconds();
         if (!scodl::inspect::RenderToStream(bytes, options, format, &Discard, nullptr, result,
                                             error))
             state.SkipWithError(error.c_str());
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = ProcessorSeconds() - start;
         const scodl::inspect::Simplified& s = result.simplified;
         simplified = s.fillsAsOutlines + s.outlinesAsHairlines + s.polygonsAsBoxes +
                      s.textsAsBoxes + s.imagesAsRectangles + s.notDrawn;
@@ -95,12 +105,13 @@ PREVIEW(FilledPolygon100k_8192, RandomPolygon(100000, true), 8192);
 PREVIEW(WideRoundStroke100k_8192, Bytes({216, 3}) + Word(8000) + RandomPolygon(100000, false),
         8192);
 
-// The hostile cases, in each format.
+// The hostile cases, in each format or in their own.
 const bool kHostile = [] {
     for (const scodl::hostile::Case& c : scodl::hostile::Cases())
         for (const auto& [suffix, format] : {std::pair{"_png", scodl::inspect::Format::Png},
                                              std::pair{"_svg", scodl::inspect::Format::Svg},
                                              std::pair{"_pdf", scodl::inspect::Format::Pdf}}) {
+            if (c.format != nullptr && std::string("_") + c.format != suffix) continue;
             const std::string file = c.file;
             const int size = c.size;
             const auto f = format;
@@ -110,6 +121,24 @@ const bool kHostile = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
         }
+    return true;
+}();
+
+// The worst drawing of each family the search found, where it was found.
+const bool kWorst = [] {
+    for (const scodl::families::Worst& w : scodl::families::WorstDrawings()) {
+        const scodl::families::Family* f = scodl::families::FindFamily(w.family);
+        scodl::inspect::Format format{};
+        if (f == nullptr || !scodl::inspect::FormatFromName(w.format, format)) continue;
+        const std::string file = Drawing(f->make(w.values, w.seed));
+        const int size = w.size;
+        benchmark::RegisterBenchmark(
+            (std::string("Worst/") + w.family + "_" + std::to_string(size) + "_" + w.format)
+                .c_str(),
+            [file, size, format](benchmark::State& st) { PreviewFile(st, file, size, format); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     return true;
 }();
 } // namespace

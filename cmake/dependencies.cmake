@@ -10,7 +10,8 @@ macro(scodl_require found what package)
 endmacro()
 
 # The tool and the fuzz targets read and draw SCODL files: nlohmann-json for
-# the JSON listing, cairo for the preview, CLI11 for the command line.
+# the JSON listing, cairo for the preview and zlib for its PNG, CLI11 for the
+# command line.
 if(SCODL_TOOLS OR SCODL_FUZZ)
   find_package(nlohmann_json 3 CONFIG QUIET)
   scodl_require(nlohmann_json_FOUND "nlohmann-json" nlohmann-json3-dev)
@@ -21,6 +22,8 @@ if(SCODL_TOOLS OR SCODL_FUZZ)
     scodl_require(CAIRO_FOUND "cairo" libcairo2-dev)
     pkg_check_modules(FONTCONFIG QUIET IMPORTED_TARGET fontconfig)
     scodl_require(FONTCONFIG_FOUND "fontconfig" libfontconfig-dev)
+    pkg_check_modules(ZLIB QUIET IMPORTED_TARGET zlib)
+    scodl_require(ZLIB_FOUND "zlib" zlib1g-dev)
   endif()
 endif()
 if(SCODL_TOOLS)

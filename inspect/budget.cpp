@@ -8,27 +8,27 @@ namespace scodl::inspect {
 
 namespace {
 
-constexpr int kFull = static_cast<int>(Level::Full);
-constexpr int kReduced = static_cast<int>(Level::Reduced);
-constexpr int kBox = static_cast<int>(Level::Box);
-constexpr int kSkip = static_cast<int>(Level::Skip);
+// The one of two levels with less detail.
+Level Least(Level a, Level b) {
+    return std::max(a, b);
+}
 
 } // namespace
 
 int Budget::Group(const RecordCost& c) {
-    return std::bit_width(c.at[kFull].work);
+    return std::bit_width(c[Level::Full].work);
 }
 
-Cost Budget::At(const RecordCost& c, int level) {
-    return c.at[std::max(level, static_cast<int>(c.least))];
+Cost Budget::At(const RecordCost& c, Level level) {
+    return c[Least(level, c.least)];
 }
 
 void Budget::Add(const RecordCost& c) {
     const int g = Group(c);
-    for (int level = 0; level < kLevels; ++level) {
+    for (const Level level : kAllLevels) {
         const Cost a = At(c, level);
-        sums_[g][level].work += a.work;
-        sums_[g][level].retained += a.retained;
+        SumAt(g, level).work += a.work;
+        SumAt(g, level).retained += a.retained;
     }
 }
 
@@ -36,10 +36,10 @@ void Budget::Reserve(uint64_t work) {
     spare_.work = work >= spare_.work ? 0 : spare_.work - work;
 }
 
-bool Budget::Raise(int g, int from, int to) {
+bool Budget::Raise(int g, Level from, Level to) {
     // Less detail never costs more, so the differences are not negative.
-    const Sum need{sums_[g][to].work - sums_[g][from].work,
-                   sums_[g][to].retained - sums_[g][from].retained};
+    const Sum need{SumAt(g, to).work - SumAt(g, from).work,
+                   SumAt(g, to).retained - SumAt(g, from).retained};
     if (need.work > spare_.work || need.retained > spare_.retained) return false;
     spare_.work -= need.work;
     spare_.retained -= need.retained;
@@ -47,32 +47,32 @@ bool Budget::Raise(int g, int from, int to) {
     return true;
 }
 
-void Budget::Partly(int g, int from, int to) {
+void Budget::Partly(int g, Level from, Level to) {
     partial_ = g;
     raiseFrom_ = from;
     raiseTo_ = to;
 }
 
 void Budget::Settle() {
-    std::fill(std::begin(level_), std::end(level_), kSkip);
+    std::fill(std::begin(level_), std::end(level_), Level::Skip);
     for (int g = 0; g < kGroups; ++g) {
-        if (Raise(g, kSkip, kBox)) continue;
-        Partly(g, kSkip, kBox);
+        if (Raise(g, Level::Skip, Level::Box)) continue;
+        Partly(g, Level::Skip, Level::Box);
         return;
     }
     for (int g = 0; g < kGroups; ++g) {
-        if (Raise(g, kBox, kFull)) continue;
-        if (Raise(g, kBox, kReduced))
-            Partly(g, kReduced, kFull);
+        if (Raise(g, Level::Box, Level::Full)) continue;
+        if (Raise(g, Level::Box, Level::Reduced))
+            Partly(g, Level::Reduced, Level::Full);
         else
-            Partly(g, kBox, kReduced);
+            Partly(g, Level::Box, Level::Reduced);
         return;
     }
 }
 
 Level Budget::Take(const RecordCost& c) {
     const int g = Group(c);
-    int level = level_[g];
+    Level level = level_[g];
     if (g == partial_) {
         const Cost from = At(c, raiseFrom_);
         const Cost to = At(c, raiseTo_);
@@ -84,7 +84,7 @@ Level Budget::Take(const RecordCost& c) {
             level = raiseTo_;
         }
     }
-    return static_cast<Level>(std::max(level, static_cast<int>(c.least)));
+    return Least(level, c.least);
 }
 
 uint64_t Units(double v) {
@@ -97,9 +97,9 @@ Cost Spend(double work, double retained) {
 }
 
 RecordCost Ordered(RecordCost c) {
-    for (int level = 1; level < kLevels; ++level) {
-        c.at[level].work = std::min(c.at[level].work, c.at[level - 1].work);
-        c.at[level].retained = std::min(c.at[level].retained, c.at[level - 1].retained);
+    for (const Level level : {Level::Reduced, Level::Box, Level::Skip}) {
+        c[level].work = std::min(c[level].work, c[More(level)].work);
+        c[level].retained = std::min(c[level].retained, c[More(level)].retained);
     }
     return c;
 }
@@ -140,11 +140,10 @@ uint64_t DefaultMemoryLimit(int size) {
 }
 
 Level Drawn(const RecordCost& c, Level level) {
-    int l = static_cast<int>(level);
-    while (l > static_cast<int>(c.least) && l < kLevels - 1 && c.at[l].work == c.at[l - 1].work &&
-           c.at[l].retained == c.at[l - 1].retained)
-        --l;
-    return static_cast<Level>(l);
+    while (level > c.least && level != Level::Skip && c[level].work == c[More(level)].work &&
+           c[level].retained == c[More(level)].retained)
+        level = More(level);
+    return level;
 }
 
 void CountSimplified(const Record& r, Level level, Simplified& s) {

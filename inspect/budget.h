@@ -15,7 +15,16 @@ namespace scodl::inspect {
 // the record: a filled polygon's fill, its outline, its box; a text's
 // glyphs, then its box; an image, then its rectangle.
 enum class Level : uint8_t { Full, Reduced, Box, Skip };
-constexpr int kLevels = 4;
+constexpr size_t kLevels = 4;
+constexpr Level kAllLevels[kLevels] = {Level::Full, Level::Reduced, Level::Box, Level::Skip};
+
+// The level with one detail less (Skip stays Skip), and one more (Full stays Full).
+constexpr Level Less(Level l) {
+    return l == Level::Skip ? l : static_cast<Level>(static_cast<uint8_t>(l) + 1);
+}
+constexpr Level More(Level l) {
+    return l == Level::Full ? l : static_cast<Level>(static_cast<uint8_t>(l) - 1);
+}
 
 // A work unit is about one edge crossing one device row, or a few device
 // pixels painted: near a nanosecond of drawing on a current machine.
@@ -25,9 +34,12 @@ struct Cost {
 };
 
 struct RecordCost {
-    std::array<Cost, kLevels> at{}; // at[Skip] is zero
+    std::array<Cost, kLevels> at{}; // by level; at Skip zero
     // The most faithful level that the memory limit allows for the record.
     Level least = Level::Full;
+
+    Cost& operator[](Level l) { return at[static_cast<size_t>(l)]; }
+    const Cost& operator[](Level l) const { return at[static_cast<size_t>(l)]; }
 };
 
 // Work and memory as whole units, held at 4e18, which no sum of them passes.
@@ -55,6 +67,13 @@ class Budget {
     void Settle();
     // The level to draw the next record at.
     Level Take(const RecordCost& c);
+    // The group of a record's costs, which the walk that draws may keep
+    // from the walk that plans; whether every record of a group is left out
+    // (then the record need not be costed again).
+    static uint8_t GroupOf(const RecordCost& c) { return static_cast<uint8_t>(Group(c)); }
+    bool LeavesOut(uint8_t group) const {
+        return group != 0 && group != partial_ && level_[group] == Level::Skip;
+    }
 
   private:
     // A file's sums can pass 64 bits.
@@ -64,21 +83,22 @@ class Budget {
     };
     static constexpr int kGroups = 65; // by the bit length of the full work
     static int Group(const RecordCost& c);
-    static Cost At(const RecordCost& c, int level);
+    static Cost At(const RecordCost& c, Level level);
+    Sum& SumAt(int g, Level level) { return sums_[g][static_cast<size_t>(level)]; }
     // Takes what raising group g from level `from` to `to` costs, if the
     // spare budget pays for all of it.
-    bool Raise(int g, int from, int to);
-    void Partly(int g, int from, int to);
+    bool Raise(int g, Level from, Level to);
+    void Partly(int g, Level from, Level to);
 
     Sum spare_;
     // Sums over each group of the costs at each level (limited by memory).
     Sum sums_[kGroups][kLevels] = {};
     // Settled: each group's level; in `partial_` the records that come first
     // are raised to `raiseTo_` while the spare budget lasts.
-    int level_[kGroups] = {};
+    Level level_[kGroups] = {};
     int partial_ = -1;
-    int raiseFrom_ = 0;
-    int raiseTo_ = 0;
+    Level raiseFrom_ = Level::Full;
+    Level raiseTo_ = Level::Full;
 };
 
 // The records that the budget drew with less detail, or not at all.

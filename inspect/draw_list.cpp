@@ -5,155 +5,103 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cost_model.h"
+#include "shape.h"
+
 namespace scodl::inspect {
 
 namespace {
 
-// What a canvas painter takes to draw a listed operation, in work units of
-// about a nanosecond, measured in a browser on large fills, strokes,
-// images and texts.
-constexpr double kOpWork = 2000;      // an operation decoded and one call into the canvas
-constexpr double kPointWork = 60;     // a point put into a path
-constexpr double kEdgeRowWork = 40;   // an edge across one device row of a fill
-constexpr double kAreaWork = 0.5;     // a device pixel of a fill
-constexpr double kStrokeWork = 150;   // a segment of a stroke
-constexpr double kStrokePixel = 1;    // a device pixel painted by a stroke
-constexpr double kHairPixel = 0.3;    // a device pixel along a hairline
-constexpr double kSampleWork = 4;     // an image sample listed and copied to the canvas
-constexpr double kImagePixelWork = 1; // a device pixel of a drawn image
-constexpr double kGlyphWork = 500;    // a glyph shaped and placed
-constexpr double kGlyphPixelWork = 1; // a device pixel of a glyph's em square
-// Bytes the list holds: a number is a double.
-constexpr double kNumberBytes = 8;
+// Bytes the list may hold unless told otherwise.
 constexpr uint64_t kDefaultListMemory = uint64_t{64} << 20;
 
 uint32_t Packed(Rgb c) {
     return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
 }
 
-// A polygon as the device sees it.
-struct Extent {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0; // SCODL units
-    double length = 0;                             // device pixels along its edges
-    double rows = 0;                               // device rows its edges cross in the picture
-    double area = 0;                               // device pixels of its box in the picture
-};
-
-Extent Measure(const PolygonRecord& p, const View& v) {
-    Extent e;
-    const size_t n = p.Count();
-    if (n == 0) return e;
-    Point prev = p.At(0);
-    e.minX = e.maxX = prev.x;
-    e.minY = e.maxY = prev.y;
-    const auto segment = [&](const Point& a, const Point& b) {
-        const double y0 = v.Y(a.y), y1 = v.Y(b.y);
-        e.rows += Overlap(std::min(y0, y1), std::max(y0, y1), v.height) + 1;
-        e.length += std::hypot(v.X(b.x) - v.X(a.x), y1 - y0);
-    };
-    for (size_t i = 1; i < n; ++i) {
-        const Point pt = p.At(i);
-        e.minX = std::min<double>(e.minX, pt.x);
-        e.maxX = std::max<double>(e.maxX, pt.x);
-        e.minY = std::min<double>(e.minY, pt.y);
-        e.maxY = std::max<double>(e.maxY, pt.y);
-        segment(prev, pt);
-        prev = pt;
-    }
-    segment(prev, p.At(0));
-    e.area =
-        Overlap(v.X(e.minX), v.X(e.maxX), v.width) * Overlap(v.Y(e.maxY), v.Y(e.minY), v.height);
-    return e;
-}
-
 class Lister {
   public:
     Lister(DrawList& out, uint64_t memory) : out_(out), memory_(memory) {}
 
-    RecordCost Cost(const Record& r, const RenderState& st) const {
-        return std::visit(Overloaded{[&](const PolygonRecord& p) { return PolygonCost(p, st); },
-                                     [&](const ImageDataRecord& img) { return ImageCost(img, st); },
-                                     [&](const TextStringRecord& ts) { return TextCost(ts, st); },
-                                     [](const StateRecord auto&) { return RecordCost{}; }},
-                          r.body);
+    void BeginWalk() {
+        ++walk_;
+        polygonIndex_ = 0;
+    }
+    // Reading and reducing the polygons may take this much work in all;
+    // polygons beyond it are measured for their extent alone.
+    void SetReadLimit(uint64_t work) { readLimit_ = work; }
+    // A drawing record passed over in the walk that lists.
+    void Pass(const Record& r) {
+        if (std::holds_alternative<PolygonRecord>(r.body)) ++polygonIndex_;
+    }
+    // The work of reading and reducing the polygons' points in both walks.
+    uint64_t ReadWork() const { return 2 * readWork_; }
+
+    RecordCost Cost(const Record& r, const RenderState& st) {
+        return std::visit(
+            Overloaded{[&](const PolygonRecord& p) {
+                           return PolygonCost(ShapeOf(r, p, st), p, st, view(), kCanvasCosts,
+                                              memory_);
+                       },
+                       [&](const ImageDataRecord& img) {
+                           return ImageCost(img, st, view(), kCanvasCosts, ImageCap());
+                       },
+                       [&](const TextStringRecord& ts) { return TextStringCost(ts, st); },
+                       [](const StateRecord auto&) { return RecordCost{}; }},
+            r.body);
     }
 
     void List(const Record& r, const RenderState& st, Level level) {
         if (level == Level::Skip) return;
-        std::visit(Overloaded{[&](const PolygonRecord& p) { Polygon(p, st, level); },
-                              [&](const ImageDataRecord& img) {
-                                  if (!ImageDrawable(img, st)) return;
-                                  if (level == Level::Full)
-                                      Image(img, st);
-                                  else
-                                      ImageBox(img, st);
-                              },
-                              [&](const TextStringRecord& ts) {
-                                  if (!TextDrawable(st, ts)) return;
-                                  Text(ts, st, level == Level::Full);
-                              },
-                              [](const StateRecord auto&) {}},
-                   r.body);
+        std::visit(
+            Overloaded{[&](const PolygonRecord& p) { Polygon(ShapeOf(r, p, st), p, st, level); },
+                       [&](const ImageDataRecord& img) {
+                           if (!ImageDrawable(img, st)) return;
+                           if (level == Level::Full)
+                               Image(img, st);
+                           else
+                               ImageBox(img, st);
+                       },
+                       [&](const TextStringRecord& ts) {
+                           if (!TextDrawable(st, ts)) return;
+                           Text(ts, st, level == Level::Full);
+                       },
+                       [](const StateRecord auto&) {}},
+            r.body);
     }
 
   private:
     const View& view() const { return out_.view; }
 
-    RecordCost BoxCost() const {
-        RecordCost c;
-        c.at[static_cast<int>(Level::Box)] = Spend(kOpWork, 6 * kNumberBytes);
-        return c;
-    }
-
-    RecordCost PolygonCost(const PolygonRecord& p, const RenderState& st) const {
-        const Extent e = Measure(p, view());
-        const double points = static_cast<double>(p.Count());
-        const double listed = (8 + 2 * points) * kNumberBytes;
-        RecordCost c = BoxCost();
-        c.at[1] = Spend(kOpWork + kPointWork * points + kHairPixel * e.length, listed);
-        double work = kOpWork + kPointWork * points;
-        if (p.filled) work += kEdgeRowWork * e.rows + kAreaWork * e.area;
-        if (!p.filled || st.lineWidth > 0) {
-            const double w = std::max(1.0, st.lineWidth * view().scale);
-            work += kStrokeWork * points + kStrokePixel * std::min(e.area + e.length, e.length * w);
-        }
-        c.at[0] = Spend(work, listed);
-        return Ordered(c);
+    const Shape& ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st) {
+        if (r.offset == shapeOffset_) return shape_;
+        shapeOffset_ = r.offset;
+        const size_t index = polygonIndex_++;
+        if (index == reduced_.size())
+            reduced_.push_back(ReadWork() + 2 * MostReadWork(p, kCanvasCosts) <= readLimit_);
+        if (reduced_[index])
+            ReducePolygon(p, StrokeOf(p, st, view()), view(), shape_);
+        else
+            MeasureExtent(p, shape_);
+        if (walk_ == 1) readWork_ += inspect::ReadWork(shape_, kCanvasCosts);
+        return shape_;
     }
 
     uint64_t ImageCap() const {
         return std::max<uint64_t>(4096, std::min<uint64_t>(MaxImagePixels, memory_ / 4));
     }
 
-    RecordCost ImageCost(const ImageDataRecord& img, const RenderState& st) const {
-        if (!ImageDrawable(img, st)) return {};
-        const ImageRectangleRecord& rect = st.imageRectangle;
-        const Sampling s = SampleImage(img, rect, view(), ImageCap());
-        const double cells = static_cast<double>(s.cols) * static_cast<double>(s.rows);
-        const double area = Overlap(view().X(std::min(rect.left, rect.right)),
-                                    view().X(std::max(rect.left, rect.right)), view().width) *
-                            Overlap(view().Y(std::max(rect.top, rect.bottom)),
-                                    view().Y(std::min(rect.top, rect.bottom)), view().height);
-        RecordCost c = BoxCost();
-        c.at[1] = c.at[2];
-        c.at[0] = Spend(kOpWork + kSampleWork * cells + kImagePixelWork * area,
-                        4 * cells + 10 * kNumberBytes);
-        return Ordered(c);
-    }
-
-    RecordCost TextCost(const TextStringRecord& ts, const RenderState& st) const {
+    RecordCost TextStringCost(const TextStringRecord& ts, const RenderState& st) const {
         if (!TextDrawable(st, ts)) return {};
         const Affine f = TextFrame(st);
         const double em =
             kEm * view().scale * std::max(std::hypot(f.xx, f.yx), std::hypot(f.xy, f.yy));
-        const double glyphs = static_cast<double>(std::min(ts.text.size(), MaxTextBytes));
-        const double square = std::min(em * em, static_cast<double>(view().width) * view().height);
-        RecordCost c = BoxCost();
-        c.at[static_cast<int>(Level::Box)] = Spend(kOpWork, 12 * kNumberBytes);
-        c.at[1] = c.at[2];
-        c.at[0] = Spend(kOpWork + glyphs * (kGlyphWork + kGlyphPixelWork * square),
-                        10 * kNumberBytes + glyphs);
-        return Ordered(c);
+        TextMeasure m;
+        const double n = static_cast<double>(std::min(ts.text.size(), MaxTextBytes));
+        m.glyphs = n;
+        m.emX = m.emY = m.boxX = m.boxY = em;
+        m.box = DeviceBox(f, view(), 0, -0.8 * kEm, 0.6 * kEm * n, 0.2 * kEm);
+        return inspect::TextCost(m, view(), kCanvasCosts);
     }
 
     void Put(DrawOp op, std::initializer_list<double> numbers) {
@@ -161,46 +109,54 @@ class Lister {
         out_.ops.insert(out_.ops.end(), numbers);
     }
 
-    // The first `to` points.
-    void Points(const PolygonRecord& p, size_t to) {
-        for (size_t i = 0; i < to; ++i) {
-            const Point pt = p.At(i);
-            out_.ops.push_back(pt.x);
-            out_.ops.push_back(pt.y);
+    void Points(const std::vector<Vertex>& points) {
+        for (const Vertex& v : points) {
+            out_.ops.push_back(v.x);
+            out_.ops.push_back(v.y);
         }
     }
 
-    void Polygon(const PolygonRecord& p, const RenderState& st, Level level) {
-        const size_t n = p.Count();
-        if (n == 0) return;
+    // A rectangle filled in one colour, with no outline.
+    void Rectangle(const std::array<Vertex, 4>& corners, Rgb colour) {
+        const double c = Packed(colour);
+        Put(DrawOp::Fill, {c, c, 0, 0, static_cast<double>(corners.size())});
+        Points({corners.begin(), corners.end()});
+    }
+
+    void Polygon(const Shape& s, const PolygonRecord& p, const RenderState& st, Level level) {
+        if (s.recordPoints == 0) return;
         const Rgb colour = st.Colour(p.filled ? p.fill : p.outline);
-        if (level == Level::Box) {
-            const Extent e = Measure(p, view());
-            Put(DrawOp::Box, {static_cast<double>(Packed(colour)), e.minX, e.minY, e.maxX, e.maxY});
+        if (level == Level::Box || (level == Level::Reduced && s.dot)) {
+            Put(DrawOp::Box, {static_cast<double>(Packed(colour)), s.minX, s.minY, s.maxX, s.maxY});
             return;
         }
         if (level == Level::Reduced) {
-            Put(DrawOp::Hairline, {static_cast<double>(Packed(colour)), p.filled ? 1.0 : 0.0,
-                                   static_cast<double>(n)});
-            Points(p, n);
+            Put(DrawOp::Hairline, {static_cast<double>(Packed(colour)), s.closes ? 1.0 : 0.0,
+                                   static_cast<double>(s.path.size())});
+            Points(s.path);
+            return;
+        }
+        if (s.dot) {
+            if (s.fillDotShown) Rectangle(s.fillDot, st.Colour(p.fill));
+            if (s.strokeDotShown) Rectangle(s.strokeDot, st.Colour(p.outline));
+            return;
+        }
+        if (s.coversPicture) {
+            Rectangle(PictureRectangle(view()), st.Colour(p.outline));
             return;
         }
         if (p.filled) {
             Put(DrawOp::Fill, {static_cast<double>(Packed(st.Colour(p.fill))),
                                static_cast<double>(Packed(st.Colour(p.outline))),
                                static_cast<double>(st.lineWidth), st.RoundEnds() ? 1.0 : 0.0,
-                               static_cast<double>(n)});
-            Points(p, n);
+                               static_cast<double>(s.path.size())});
+            Points(s.path);
             return;
         }
-        // A closed outline ends where it began: its last point gives way to
-        // the closing join.
-        const bool closes = ReturnsToStart(p);
-        const size_t listed = closes ? n - 1 : n;
         Put(DrawOp::Stroke,
             {static_cast<double>(Packed(colour)), static_cast<double>(st.lineWidth),
-             st.RoundEnds() ? 1.0 : 0.0, closes ? 1.0 : 0.0, static_cast<double>(listed)});
-        Points(p, listed);
+             st.RoundEnds() ? 1.0 : 0.0, s.closes ? 1.0 : 0.0, static_cast<double>(s.path.size())});
+        Points(s.path);
     }
 
     void Image(const ImageDataRecord& img, const RenderState& st) {
@@ -251,6 +207,15 @@ class Lister {
 
     DrawList& out_;
     uint64_t memory_;
+    // The last polygon reduced, for its cost and then its listing.
+    size_t shapeOffset_ = SIZE_MAX;
+    Shape shape_;
+    int walk_ = 0;
+    uint64_t readWork_ = 0;
+    uint64_t readLimit_ = UINT64_MAX;
+    // Which polygons are reduced, in file order, decided in the first walk.
+    std::vector<bool> reduced_;
+    size_t polygonIndex_ = 0;
 };
 
 } // namespace
@@ -262,25 +227,48 @@ DrawList MakeDrawList(Bytes bytes, const DrawListOptions& options) {
         options.workLimit != 0 ? options.workLimit : DefaultWorkLimit(options.size);
     const uint64_t memory = options.memoryLimit != 0 ? options.memoryLimit : kDefaultListMemory;
     Lister lister(out, memory);
+    lister.SetReadLimit(work / 2);
     Budget budget(work, memory);
     const auto walk = [&](auto&& visit) {
         RenderState st;
         return EachRecord(bytes, [&](const Record& r) {
-            if (Draws(r)) visit(r, st);
+            visit(r, st);
             st.Apply(r);
             return true;
         });
     };
-    walk([&](const Record& r, const RenderState& st) { budget.Add(lister.Cost(r, st)); });
+    lister.BeginWalk();
+    uint64_t walking = 0;
+    std::vector<uint8_t> groups; // of each drawing record's costs
+    walk([&](const Record& r, const RenderState& st) {
+        walking += WalkWork(r, kCanvasCosts);
+        if (!Draws(r)) return;
+        const RecordCost cost = lister.Cost(r, st);
+        budget.Add(cost);
+        groups.push_back(Budget::GroupOf(cost));
+    });
+    // Reading the records is paid whatever is listed, in both walks.
+    const uint64_t paid = lister.ReadWork() + 2 * walking;
+    budget.Reserve(paid);
     budget.Settle();
+    out.work = std::min(work, paid);
+    lister.BeginWalk();
+    size_t drawn = 0;
     out.problem = walk([&](const Record& r, const RenderState& st) {
+        if (!Draws(r)) return;
+        // A polygon of a group left out is not reduced again.
+        if (budget.LeavesOut(groups[drawn++]) && std::holds_alternative<PolygonRecord>(r.body)) {
+            lister.Pass(r);
+            CountSimplified(r, Level::Skip, out.simplified);
+            return;
+        }
         const RecordCost cost = lister.Cost(r, st);
         Level level = Drawn(cost, budget.Take(cost));
-        if (cost.at[0].work == 0) return; // draws nothing in this picture
+        if (cost[Level::Full].work == 0) return; // draws nothing in this picture
         // The plan never passes the limit; should it, the rest gives way.
-        while (level != Level::Skip && out.work + cost.at[static_cast<int>(level)].work > work)
-            level = static_cast<Level>(static_cast<int>(level) + 1);
-        out.work += cost.at[static_cast<int>(level)].work;
+        while (level != Level::Skip && out.work + cost[level].work > work)
+            level = Less(level);
+        out.work += cost[level].work;
         CountSimplified(r, level, out.simplified);
         lister.List(r, st, level);
     });

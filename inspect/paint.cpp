@@ -12,57 +12,9 @@ namespace scodl::inspect {
 
 namespace {
 
-// What cairo's drawing costs, in work units (about a nanosecond each on a
-// current machine), measured on large fills, strokes, images and texts.
-constexpr double kRecordWork = 700;     // a record read, and one call into cairo
-constexpr double kEdgeRowWork = 250;    // an antialiased edge across one device row
-constexpr double kUprightRowWork = 65;  // the same for an upright edge
-constexpr double kCrowding = 11000;     // edges per row at which crossings double that
-constexpr double kStrokeEdgeWork = 100; // one edge that the stroker makes
-constexpr double kHairRowWork = 45;     // an unantialiased hairline across one device row
-constexpr double kBoxRowWork = 15;      // a box's upright hairline across one device row
-constexpr double kHairSegmentWork = 60;
-// Along a row, an edge costs the cells it passes: a long, nearly level edge
-// across the width costs by its columns, not by its one or two rows.
-constexpr double kEdgeColumnWork = 3;
-constexpr double kHairColumnWork = 0.5;
-// A stroke one or two device pixels wide: the stroker's outline is narrow,
-// and each of its rows costs far less than a row of a large fill.
-constexpr double kThinStrokeRowWork = 80;
-constexpr double kThinStroke = 2; // device pixels
-constexpr double kAreaWork = 0.5; // a device pixel of a fill, composited
-// An upright and level polygon is filled as boxes on the device grid.
-constexpr double kBoxEdgeWork = 50;
-constexpr double kBoxAreaWork = 0.25;
-constexpr double kPixelWork = 4;         // an image pixel decoded into its surface
-constexpr double kScaledPixelWork = 0.8; // a device pixel of an enlarged image
-constexpr double kFilteredPixelWork = 4; // a device pixel of a reduced image
-constexpr double kGlyphPixelWork = 4;    // a device pixel of a cached glyph, made and shown
-// A glyph turned off the device's axes is composited through a transformed
-// mask, over the box its turned cell covers.
-constexpr double kTurnedGlyphPixelWork = 3;
-// Reading a text and laying out its glyphs, which the cost and the drawing
-// each do once: about 70 ns a glyph.
-constexpr double kLayoutGlyphWork = 70;
-constexpr double kOutlineRowWork = 2400; // a device row of a glyph drawn as its outline
-constexpr double kGlyphWork = 1000;
-// Memory that drawing holds: the edges of a fill or a stroke while it is
-// drawn, and what a vector picture keeps of each until it is written.
-constexpr double kEdgeBytes = 100;
-constexpr double kRetainedEdgeBytes = 64;
-constexpr double kRetainedGlyphBytes = 2000;
-// A vector picture records every drawing operation for its page and writes
-// them all out at the end: each costs the same whatever its size.
-constexpr double kVectorRecordWork = 5000;
-constexpr double kVectorEdgeWork = 100;
-constexpr double kRetainedRecordBytes = 1200;
-// A hairline outline is stroked this many segments at a time: one stroke
-// of a million crossing segments costs far more than a thousand strokes.
-constexpr size_t kHairlineBatch = 1024;
-// Glyphs larger than this many device pixels are filled as outlines: a
-// glyph cache of that size takes gigabytes.
-constexpr double kLargestCachedGlyph = 256;
-constexpr double kTolerance = 0.1; // cairo's flattening tolerance, device pixels
+// A run of a stroke ends a sixteenth of a device pixel into the next
+// segment, so that the join between them is drawn whole.
+constexpr double kRunOverlap = 1.0 / 16;
 
 void SetSource(cairo_t* cr, Rgb c) {
     cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
@@ -93,7 +45,11 @@ void PlaceImage(cairo_t* cr, const View& view, const ImageDataRecord& img,
     cairo_pattern_set_filter(pattern, cell >= 1.0    ? CAIRO_FILTER_NEAREST
                                       : cell >= 0.25 ? CAIRO_FILTER_GOOD
                                                      : CAIRO_FILTER_FAST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    // Padded, the filter keeps the image's edge sharp on a raster; a PDF
+    // surface would pad each image out to a picture-sized copy of its own,
+    // and a vector viewer draws the edge sharp by itself.
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE)
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, static_cast<double>(img.width) / static_cast<double>(s.sx),
                     static_cast<double>(img.rows) / static_cast<double>(s.sy));
     cairo_fill(cr);
@@ -116,162 +72,42 @@ cairo_matrix_t TextMatrix(const RenderState& st) {
     return m;
 }
 
-// A polygon's segments as the device sees them.
-struct Painter::Outline {
-    double rows = 0;    // device rows its edges cross in the picture, and one more each
-    double upright = 0; // of those, the rows of its upright edges
-    double columns = 0; // device columns its edges run along in the picture
-    double length = 0;  // device pixels of its edges, in the picture or not
-    double segments = 0;
-    double slanted = 0;                            // segments neither upright nor level
-    double minX = 0, minY = 0, maxX = 0, maxY = 0; // SCODL units
-    double area = 0;                               // device pixels of its box in the picture
-    double spanRows = 1;                           // device rows of its box in the picture
-};
-
 Painter::Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t recordMemory,
-                 bool vector)
-    : cr_(cr), view_(view), glyphs_(glyphs), recordMemory_(recordMemory), vector_(vector) {}
-
-Painter::Outline Painter::Measure(const PolygonRecord& p, double pad) const {
-    Outline o;
-    const size_t n = p.Count();
-    if (n == 0) return o;
-    const double height = view_.height;
-    const Point first = p.At(0);
-    o.minX = o.maxX = first.x;
-    o.minY = o.maxY = first.y;
-    Point prev = first;
-    auto segment = [&](const Point& a, const Point& b) {
-        const double y0 = view_.Y(a.y);
-        const double y1 = view_.Y(b.y);
-        const double lo = std::max(0.0, std::min(y0, y1) - pad);
-        const double hi = std::min(height, std::max(y0, y1) + pad);
-        const double rows = std::max(0.0, hi - lo) + 1;
-        o.rows += rows;
-        const double x0 = view_.X(a.x);
-        const double x1 = view_.X(b.x);
-        o.columns += Overlap(std::min(x0, x1) - pad, std::max(x0, x1) + pad, view_.width);
-        o.length += std::hypot(x1 - x0, y1 - y0);
-        if (a.x == b.x) o.upright += rows;
-        if (a.x != b.x && (a.y | 1) != (b.y | 1)) o.slanted += 1;
-        o.segments += 1;
-    };
-    for (size_t i = 1; i < n; ++i) {
-        const Point pt = p.At(i);
-        o.minX = std::min<double>(o.minX, pt.x);
-        o.maxX = std::max<double>(o.maxX, pt.x);
-        o.minY = std::min<double>(o.minY, pt.y);
-        o.maxY = std::max<double>(o.maxY, pt.y);
-        segment(prev, pt);
-        prev = pt;
+                 const PainterCosts& costs, bool reduce)
+    : cr_(cr), view_(view), glyphs_(glyphs), recordMemory_(recordMemory), costs_(costs),
+      reduce_(reduce) {
+    if (!reduce_) {
+        // Handed over as recorded: one path a record, however crowded.
+        costs_.strokeBatch = 0;
+        costs_.strokeBatchRows = 0;
+        costs_.maskEdges = 0;
     }
-    if (p.filled) segment(prev, first);
-    const double padUnits = pad / view_.scale;
-    const double w = Overlap(view_.X(o.minX - padUnits), view_.X(o.maxX + padUnits), view_.width);
-    const double h = Overlap(view_.Y(o.maxY + padUnits), view_.Y(o.minY - padUnits), height);
-    o.area = w * h;
-    o.spanRows = std::max(1.0, h);
-    return o;
 }
 
-inspect::Cost Painter::VectorCost(double edges) const {
-    return Spend(kVectorRecordWork + kVectorEdgeWork * edges,
-                 kRetainedRecordBytes + kRetainedEdgeBytes * edges);
+const Shape& Painter::ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st) {
+    if (r.offset == shapeOffset_) return shape_;
+    shapeOffset_ = r.offset;
+    // The first walk decides, before reading a record's points, whether
+    // the reading budget pays for reducing them in both walks.
+    const size_t index = polygonIndex_++;
+    if (index == reduced_.size())
+        reduced_.push_back(ReadWork() + 2 * MostReadWork(p, costs_) <= readLimit_);
+    if (!reduced_[index])
+        MeasureExtent(p, shape_);
+    else if (reduce_)
+        ReducePolygon(p, StrokeOf(p, st, view_), view_, shape_);
+    else
+        PolygonAsRecorded(p, view_, shape_);
+    if (walk_ == 1) readWork_ += inspect::ReadWork(shape_, costs_);
+    return shape_;
 }
 
-RecordCost Painter::BoxCost(double deviceRows) const {
-    RecordCost c;
-    c.at[static_cast<int>(Level::Box)] =
-        vector_ ? VectorCost(4)
-                : Spend(kRecordWork + 4 * kBoxEdgeWork +
-                            kBoxRowWork * (2 * std::min<double>(deviceRows, view_.height) + 2),
-                        0);
-    return c;
-}
-
-RecordCost Painter::PolygonCost(const PolygonRecord& p, const RenderState& st) const {
-    const double onePixel = 1.0;
-    const Outline thin = Measure(p, 0);
-    RecordCost c = BoxCost(thin.spanRows);
-    if (vector_) {
-        // Its edges once, and once more for a stroke on a fill.
-        c.at[0] = VectorCost(thin.segments * (p.filled && st.lineWidth > 0 ? 2 : 1));
-        c.at[1] = VectorCost(thin.segments);
-        return Ordered(c);
-    }
-    // Reduced: an unantialiased hairline, a batch of segments at a time.
-    c.at[1] = Spend(kRecordWork * (1 + std::floor(thin.segments / kHairlineBatch)) +
-                        kHairRowWork * thin.rows + kHairColumnWork * thin.columns +
-                        kHairSegmentWork * thin.segments,
-                    0);
-    double work = kRecordWork;
-    double memory = 0;
-    if (p.filled) {
-        const double crowding = 1 + thin.rows / thin.spanRows / kCrowding;
-        if (thin.slanted == 0)
-            work += kBoxEdgeWork * thin.segments + kBoxAreaWork * thin.area;
-        else
-            work += (kEdgeRowWork * (thin.rows - thin.upright) + kUprightRowWork * thin.upright) *
-                        crowding +
-                    kEdgeColumnWork * thin.columns + kAreaWork * thin.area;
-        memory = kEdgeBytes * thin.segments;
-    }
-    const double width = st.lineWidth * view_.scale;
-    if (!p.filled || st.lineWidth > 0) {
-        // The stroker makes four edges a segment, crossing its rows and
-        // its width, and a fan of edges for every round join and end.
-        const double w = std::max(width, onePixel);
-        const Outline wide = Measure(p, w / 2);
-        const double across = std::min<double>(w, view_.height);
-        const double rows = 2 * wide.rows + 2 * wide.segments * across;
-        const double fan = st.RoundEnds()
-                               ? std::max(2.0, std::numbers::pi * std::sqrt(w / 4 / kTolerance) / 2)
-                               : 2.0;
-        const double edges = wide.segments * (4 + fan);
-        const double crowding = 1 + rows / wide.spanRows / kCrowding;
-        // The pixels a stroke paints lie along its edges, and no more than its box.
-        const double painted = std::min(wide.area, wide.length * w);
-        const double rowWork = w <= kThinStroke ? kThinStrokeRowWork : kEdgeRowWork;
-        work += rowWork * rows * crowding + kEdgeColumnWork * 2 * wide.columns +
-                kStrokeEdgeWork * edges + kAreaWork * painted;
-        memory = std::max(memory, kEdgeBytes * edges);
-    }
-    c.at[0] = Spend(work, 0);
-    if (memory > static_cast<double>(recordMemory_)) c.least = Level::Reduced;
-    // An outline no wider than a device pixel is a hairline already: less
-    // detail would draw it no plainer.
-    if (!p.filled && width <= onePixel) c.at[1] = c.at[0];
-    return Ordered(c);
+void Painter::Pass(const Record& r) {
+    if (std::holds_alternative<PolygonRecord>(r.body)) ++polygonIndex_;
 }
 
 uint64_t Painter::ImageCap() const {
     return std::max<uint64_t>(4096, std::min<uint64_t>(MaxImagePixels, recordMemory_ / 4));
-}
-
-RecordCost Painter::ImageCost(const ImageDataRecord& img, const RenderState& st) const {
-    if (!ImageDrawable(img, st)) return {};
-    const ImageRectangleRecord& rect = st.imageRectangle;
-    const Sampling s = SampleImage(img, rect, view_, ImageCap());
-    const double x0 = view_.X(std::min(rect.left, rect.right));
-    const double x1 = view_.X(std::max(rect.left, rect.right));
-    const double y0 = view_.Y(std::max(rect.top, rect.bottom));
-    const double y1 = view_.Y(std::min(rect.top, rect.bottom));
-    const double rows = Overlap(y0, y1, view_.height);
-    const double area = Overlap(x0, x1, view_.width) * rows;
-    const double cells = static_cast<double>(s.cols) * static_cast<double>(s.rows);
-    const double cell = std::min(std::fabs(s.cellW), std::fabs(s.cellH)) * view_.scale;
-    RecordCost c = BoxCost(rows);
-    c.at[1] = c.at[2];
-    c.at[0] = Spend(kRecordWork + kPixelWork * cells +
-                        (cell >= 1.0 ? kScaledPixelWork : kFilteredPixelWork) * area,
-                    0);
-    if (vector_) {
-        c.at[0] = VectorCost(4);
-        c.at[0].work += Units(kPixelWork * cells);
-        c.at[0].retained += Units(4 * cells);
-    }
-    return Ordered(c);
 }
 
 const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) {
@@ -291,8 +127,13 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
     layout_.boxY = kEm * (std::fabs(device.yx) + std::fabs(device.yy));
     layout_.turned = std::min(std::fabs(device.xx), std::fabs(device.yx)) >
                      1e-6 * std::max(std::fabs(device.xx), std::fabs(device.yx));
-    // Only the glyphs whose box reaches into the picture are drawn.
+    // Only the glyphs whose box reaches into the picture are drawn, in
+    // runs of a bounded device box: the library composites a run through a
+    // mask of its box, which a long text across the picture would make as
+    // large as the picture.
     visible_.clear();
+    runs_.clear();
+    double runLowX = 0, runLowY = 0, runHighX = 0, runHighY = 0;
     for (size_t i = 0; i < laid_.size(); ++i) {
         const TextBox& b = boxes_[i];
         double lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
@@ -307,8 +148,29 @@ const Painter::TextLayout& Painter::Lay(const Record& r, const RenderState& st) 
                 highY = std::max(highY, dy);
             }
         }
-        if (highX >= 0 && lowX <= view_.width && highY >= 0 && lowY <= view_.height)
-            visible_.push_back(laid_[i]);
+        if (highX < 0 || lowX > view_.width || highY < 0 || lowY > view_.height) continue;
+        // Within the picture, as the library clips it.
+        lowX = std::max(lowX, 0.0);
+        lowY = std::max(lowY, 0.0);
+        highX = std::min<double>(highX, view_.width);
+        highY = std::min<double>(highY, view_.height);
+        const bool joins =
+            !runs_.empty() && (std::max(runHighX, highX) - std::min(runLowX, lowX)) *
+                                      (std::max(runHighY, highY) - std::min(runLowY, lowY)) <=
+                                  kGlyphRunPixels;
+        if (joins) {
+            runLowX = std::min(runLowX, lowX);
+            runLowY = std::min(runLowY, lowY);
+            runHighX = std::max(runHighX, highX);
+            runHighY = std::max(runHighY, highY);
+        } else {
+            runs_.push_back(visible_.size());
+            runLowX = lowX;
+            runLowY = lowY;
+            runHighX = highX;
+            runHighY = highY;
+        }
+        visible_.push_back(laid_[i]);
     }
     return layout_;
 }
@@ -336,44 +198,39 @@ RecordCost Painter::TextCost(const Record& r, const RenderState& st) {
     const size_t index = textIndex_++;
     if (index == laidOut_.size()) {
         const uint64_t work =
-            Units(2 * kLayoutGlyphWork *
+            Units(2 * costs_.layoutGlyph *
                   static_cast<double>(std::min<size_t>(ts.text.size(), MaxTextBytes)));
         const bool lay = layoutWork_ + work <= layoutLimit_;
         if (lay) layoutWork_ += work;
         laidOut_.push_back(lay);
     }
     lastLaidOut_ = laidOut_[index];
-    if (!lastLaidOut_) {
-        const TextLayout t = Estimate(r, st);
-        RecordCost c = BoxCost(std::hypot(t.extent.x1 - t.extent.x0, t.extent.y1 - t.extent.y0) *
-                               std::max(t.emX, t.emY) / kEm);
-        c.at[0] = c.at[1] = c.at[2];
-        c.least = Level::Box;
-        return c;
-    }
-    const TextLayout& t = Lay(r, st);
+    TextLayout estimate;
+    const TextLayout& t = lastLaidOut_ ? Lay(r, st) : (estimate = Estimate(r, st));
     // The box of the whole text: a rectangle turned with the text.
-    const double across = std::hypot(t.extent.x1 - t.extent.x0, t.extent.y1 - t.extent.y0) *
-                          std::max(t.emX, t.emY) / kEm;
-    RecordCost c = BoxCost(across);
-    c.at[1] = c.at[2];
-    const double glyphs = static_cast<double>(visible_.size());
-    // A glyph costs the box its em square covers on the device, turned or not.
-    const double rows = std::min<double>(t.boxY, view_.height);
-    const double area = std::min<double>(t.boxX, view_.width) * rows;
-    const bool outlines = std::max(t.emX, t.emY) > kLargestCachedGlyph;
-    const double each =
-        outlines ? kOutlineRowWork * rows + kAreaWork * area + kGlyphWork
-                 : (t.turned ? kTurnedGlyphPixelWork : kGlyphPixelWork) * area + kGlyphWork;
-    c.at[0] = vector_ ? Spend(kVectorRecordWork + kGlyphWork * glyphs,
-                              kRetainedRecordBytes + kRetainedGlyphBytes * glyphs)
-                      : Spend(kRecordWork + glyphs * each, 0);
-    return Ordered(c);
+    const std::array<DevicePoint, 4> box =
+        DeviceBox(TextFrame(st), view_, t.extent.x0, t.extent.y0, t.extent.x1, t.extent.y1);
+    if (!lastLaidOut_) return TextBoxCost(box, view_, costs_);
+    TextMeasure m;
+    m.glyphs = static_cast<double>(visible_.size());
+    m.runs = static_cast<double>(runs_.size());
+    m.emX = t.emX;
+    m.emY = t.emY;
+    m.boxX = t.boxX;
+    m.boxY = t.boxY;
+    m.turned = t.turned;
+    m.box = box;
+    return inspect::TextCost(m, view_, costs_);
 }
 
 RecordCost Painter::Cost(const Record& r, const RenderState& st) {
-    return std::visit(Overloaded{[&](const PolygonRecord& p) { return PolygonCost(p, st); },
-                                 [&](const ImageDataRecord& img) { return ImageCost(img, st); },
+    return std::visit(Overloaded{[&](const PolygonRecord& p) {
+                                     return PolygonCost(ShapeOf(r, p, st), p, st, view_, costs_,
+                                                        recordMemory_);
+                                 },
+                                 [&](const ImageDataRecord& img) {
+                                     return ImageCost(img, st, view_, costs_, ImageCap());
+                                 },
                                  [&](const TextStringRecord&) { return TextCost(r, st); },
                                  [](const StateRecord auto&) { return RecordCost{}; }},
                       r.body);
@@ -382,13 +239,14 @@ RecordCost Painter::Cost(const Record& r, const RenderState& st) {
 void Painter::Draw(const Record& r, const RenderState& st, Level level) {
     if (level == Level::Skip) return;
     std::visit(Overloaded{[&](const PolygonRecord& p) {
+                              const Shape& s = ShapeOf(r, p, st);
                               const Rgb colour = st.Colour(p.filled ? p.fill : p.outline);
                               if (level == Level::Full)
-                                  Polygon(p, st);
+                                  Polygon(s, p, st);
                               else if (level == Level::Reduced)
-                                  HairlineOutline(p, colour);
+                                  Hairline(s, colour);
                               else
-                                  PolygonBox(p, colour);
+                                  PolygonBox(s, colour);
                           },
                           [&](const ImageDataRecord& img) {
                               if (!ImageDrawable(img, st)) return;
@@ -408,43 +266,105 @@ void Painter::Draw(const Record& r, const RenderState& st, Level level) {
                r.body);
 }
 
-void Painter::Polygon(const PolygonRecord& p, const RenderState& st) {
-    if (p.Count() == 0) return;
-    cairo_new_path(cr_);
-    const Point first = p.At(0);
-    cairo_move_to(cr_, first.x, first.y);
-    const bool closes = p.filled || ReturnsToStart(p);
-    // A closed outline ends where it began: its last point gives way to
-    // the closing join.
-    const size_t end = !p.filled && closes ? p.Count() - 1 : p.Count();
-    for (size_t i = 1; i < end; ++i) {
-        const Point pt = p.At(i);
-        cairo_line_to(cr_, pt.x, pt.y);
-    }
-    if (closes) cairo_close_path(cr_);
-    auto stroke = [&](double width) {
-        cairo_set_line_width(cr_, width);
-        cairo_set_line_cap(cr_, st.RoundEnds() ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr_, st.RoundEnds() ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-        cairo_stroke(cr_);
-    };
-    if (p.filled) {
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-        SetSource(cr_, st.Colour(p.fill));
-        if (st.lineWidth <= 0) {
-            cairo_fill(cr_);
-            return;
-        }
-        cairo_fill_preserve(cr_);
-        SetSource(cr_, st.Colour(p.outline));
-        stroke(st.lineWidth);
+void Painter::Polygon(const Shape& s, const PolygonRecord& p, const RenderState& st) {
+    const Rgb outline = st.Colour(p.outline);
+    if (s.dot) {
+        if (s.fillDotShown) FillRectangle(s.fillDot, st.Colour(p.fill));
+        if (s.strokeDotShown) FillRectangle(s.strokeDot, outline);
         return;
     }
-    SetSource(cr_, st.Colour(p.outline));
-    stroke(std::max<double>(st.lineWidth, 1.0 / view_.scale));
+    if (s.coversPicture) {
+        FillRectangle(PictureRectangle(view_), outline);
+        return;
+    }
+    if (s.path.empty()) return;
+    const Stroke stroke = StrokeOf(p, st, view_);
+    if (p.filled) {
+        const Rgb fill = st.Colour(p.fill);
+        if (inspect::MaskedFill(s, Measure(s, view_, 0), costs_)) {
+            MaskedFill(s, fill);
+        } else {
+            cairo_new_path(cr_);
+            cairo_move_to(cr_, s.path[0].x, s.path[0].y);
+            for (size_t i = 1; i < s.path.size(); ++i)
+                cairo_line_to(cr_, s.path[i].x, s.path[i].y);
+            cairo_close_path(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            SetSource(cr_, fill);
+            cairo_fill(cr_);
+        }
+    }
+    if (stroke.width > 0) StrokeInRuns(s, stroke.width, stroke.round, false, outline);
 }
 
-// One device pixel wide, unantialiased, with no joins that reach out.
+// The fill's coverage, computed apart, through a mask on the device grid.
+void Painter::MaskedFill(const Shape& s, Rgb colour) {
+    CoverageMask m = EvenOddCoverage(s.device, view_.width, view_.height);
+    if (m.width == 0) return;
+    Surface mask(cairo_image_surface_create_for_data(m.alpha.data(), CAIRO_FORMAT_A8, m.width,
+                                                     m.height, m.stride));
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    SetSource(cr_, colour);
+    cairo_mask_surface(cr_, mask.get(), m.left, m.top);
+    cairo_restore(cr_);
+}
+
+// The path stroked in the runs of StrokeRuns: each run but the last goes on
+// a little into the next segment, so that the join there is whole. A path
+// in one run is stroked as one, closed where it closes.
+void Painter::StrokeInRuns(const Shape& s, double width, bool round, bool hairline, Rgb colour) {
+    const size_t n = s.path.size();
+    if (n == 0) return;
+    const std::vector<size_t> runs = StrokeRuns(s.device, s.closes, costs_);
+    const size_t segments = n < 2 ? 0 : s.closes ? n : n - 1;
+    cairo_save(cr_);
+    SetSource(cr_, colour);
+    if (hairline) {
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+    } else {
+        cairo_set_line_cap(cr_, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    }
+    cairo_set_line_width(cr_, width);
+    const auto at = [&](size_t i) { return s.path[i % n]; };
+    if (runs.size() <= 1) {
+        cairo_new_path(cr_);
+        cairo_move_to(cr_, s.path[0].x, s.path[0].y);
+        for (size_t i = 1; i < n; ++i)
+            cairo_line_to(cr_, s.path[i].x, s.path[i].y);
+        if (s.closes) cairo_close_path(cr_);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        return;
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const size_t first = runs[r];
+        const size_t end = r + 1 < runs.size() ? runs[r + 1] : segments;
+        cairo_new_path(cr_);
+        cairo_move_to(cr_, at(first).x, at(first).y);
+        for (size_t i = first + 1; i <= end; ++i)
+            cairo_line_to(cr_, at(i).x, at(i).y);
+        // On into the next segment (from the last back to the first on a
+        // closing path).
+        if (end < segments || s.closes) {
+            const Vertex a = at(end);
+            const Vertex b = at(end + 1);
+            const double len = std::hypot(b.x - a.x, b.y - a.y) * view_.scale;
+            if (len > 0) {
+                const double f = std::min(0.5, kRunOverlap / len);
+                cairo_line_to(cr_, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
+            }
+        }
+        cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+}
+
+// The current path one device pixel wide, unantialiased, with no joins
+// that reach out.
 void Painter::StrokeHairline(Rgb colour) {
     cairo_save(cr_);
     SetSource(cr_, colour);
@@ -456,27 +376,29 @@ void Painter::StrokeHairline(Rgb colour) {
     cairo_restore(cr_);
 }
 
-void Painter::HairlineOutline(const PolygonRecord& p, Rgb colour) {
-    const size_t n = p.Count();
-    if (n == 0) return;
+void Painter::FillRectangle(const std::array<Vertex, 4>& corners, Rgb colour) {
     cairo_new_path(cr_);
-    Point at = p.At(0);
-    cairo_move_to(cr_, at.x, at.y);
-    for (size_t i = 1; i <= n; ++i) {
-        if (i == n && !p.filled) break;
-        at = p.At(i % n);
-        cairo_line_to(cr_, at.x, at.y);
-        if (i % kHairlineBatch == 0) {
-            StrokeHairline(colour);
-            cairo_move_to(cr_, at.x, at.y);
-        }
-    }
-    StrokeHairline(colour);
+    cairo_move_to(cr_, corners[0].x, corners[0].y);
+    for (size_t i = 1; i < corners.size(); ++i)
+        cairo_line_to(cr_, corners[i].x, corners[i].y);
+    cairo_close_path(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    SetSource(cr_, colour);
+    cairo_fill(cr_);
 }
 
-void Painter::PolygonBox(const PolygonRecord& p, Rgb colour) {
-    const Outline o = Measure(p, 0);
-    BoxOutline(o.minX, o.minY, o.maxX, o.maxY, colour);
+// One device pixel wide, unantialiased, with no joins that reach out; a
+// polygon within a pixel is that pixel.
+void Painter::Hairline(const Shape& s, Rgb colour) {
+    if (s.dot) {
+        PolygonBox(s, colour);
+        return;
+    }
+    StrokeInRuns(s, 1.0 / view_.scale, false, true, colour);
+}
+
+void Painter::PolygonBox(const Shape& s, Rgb colour) {
+    BoxOutline(s.minX, s.minY, s.maxX, s.maxY, colour);
 }
 
 // A box's outline one device pixel wide, as four strips on the device grid:
@@ -534,16 +456,23 @@ void Painter::Text(const Record& r, const RenderState& st) {
     cairo_save(cr_);
     cairo_transform(cr_, &frame);
     SetSource(cr_, st.Colour(st.fill));
-    const int count = static_cast<int>(visible_.size());
-    if (std::max(t.emX, t.emY) > kLargestCachedGlyph) {
-        cairo_new_path(cr_);
-        glyphs_.AppendOutlines(cr_, visible_.data(), count);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr_);
-    } else {
+    const bool outlines = std::max(t.emX, t.emY) > costs_.largestCachedGlyph;
+    if (!outlines) {
         SelectTextFace(cr_);
         cairo_set_font_size(cr_, kEm);
-        cairo_show_glyphs(cr_, visible_.data(), count);
+    }
+    for (size_t k = 0; k < runs_.size(); ++k) {
+        const size_t first = runs_[k];
+        const size_t end = k + 1 < runs_.size() ? runs_[k + 1] : visible_.size();
+        const int count = static_cast<int>(end - first);
+        if (outlines) {
+            cairo_new_path(cr_);
+            glyphs_.AppendOutlines(cr_, visible_.data() + first, count);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+        } else {
+            cairo_show_glyphs(cr_, visible_.data() + first, count);
+        }
     }
     cairo_restore(cr_);
 }

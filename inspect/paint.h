@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "budget.h"
+#include "cost_model.h"
 #include "draw_rules.h"
 #include "glyphs.h"
 #include "reader.h"
 #include "render_state.h"
+#include "shape.h"
 
 namespace scodl::inspect {
 
@@ -23,9 +25,12 @@ cairo_matrix_t TextMatrix(const RenderState& st);
 
 class Painter {
   public:
-    // recordMemory: the bytes that drawing one record may take; vector: the
-    // picture keeps everything drawn until it is written.
-    Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t recordMemory, bool vector);
+    // recordMemory: the bytes that drawing one record may take; costs: what
+    // the surface's drawing costs; reduce: the geometry is reduced to what
+    // the device shows (else handed over as the records hold it, for
+    // comparison).
+    Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t recordMemory,
+            const PainterCosts& costs, bool reduce);
 
     // A drawing record's cost at each level, with the state the records
     // before it left.
@@ -34,15 +39,26 @@ class Painter {
 
     // Each walk over the records begins here: the texts are laid out, or
     // not, alike in both.
-    void BeginWalk() { textIndex_ = 0; }
+    void BeginWalk() {
+        textIndex_ = 0;
+        polygonIndex_ = 0;
+        ++walk_;
+    }
     // Laying out texts may take this much work in all; texts beyond it are
     // drawn as boxes of an estimated extent.
     void SetLayoutLimit(uint64_t work) { layoutLimit_ = work; }
+    // Reading and reducing the polygons may take this much work in all;
+    // polygons beyond it are measured for their extent alone, and drawn
+    // as boxes.
+    void SetReadLimit(uint64_t work) { readLimit_ = work; }
+    // A drawing record passed over in the walk that draws.
+    void Pass(const Record& r);
     // The work that laying out the texts takes in both walks.
     uint64_t LayoutWork() const { return layoutWork_; }
+    // The work of reading and reducing the polygons' points in both walks.
+    uint64_t ReadWork() const { return 2 * readWork_; }
 
   private:
-    struct Outline;
     struct TextLayout {
         TextBox extent;  // of the whole text, kEm units
         double emX = 0;  // device pixels of an em along the baseline
@@ -52,19 +68,18 @@ class Painter {
         bool turned = false; // the baseline lies off the device's axes
     };
 
-    Outline Measure(const PolygonRecord& p, double pad) const;
-    inspect::Cost VectorCost(double edges) const;
-    RecordCost BoxCost(double deviceRows) const;
-    RecordCost PolygonCost(const PolygonRecord& p, const RenderState& st) const;
-    RecordCost ImageCost(const ImageDataRecord& img, const RenderState& st) const;
+    const Shape& ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st);
     RecordCost TextCost(const Record& r, const RenderState& st);
     uint64_t ImageCap() const;
     const TextLayout& Lay(const Record& r, const RenderState& st);
     TextLayout Estimate(const Record& r, const RenderState& st) const;
 
-    void Polygon(const PolygonRecord& p, const RenderState& st);
-    void HairlineOutline(const PolygonRecord& p, Rgb colour);
-    void PolygonBox(const PolygonRecord& p, Rgb colour);
+    void Polygon(const Shape& s, const PolygonRecord& p, const RenderState& st);
+    void MaskedFill(const Shape& s, Rgb colour);
+    void StrokeInRuns(const Shape& s, double width, bool round, bool hairline, Rgb colour);
+    void FillRectangle(const std::array<Vertex, 4>& corners, Rgb colour);
+    void Hairline(const Shape& s, Rgb colour);
+    void PolygonBox(const Shape& s, Rgb colour);
     void Image(const ImageDataRecord& img, const RenderState& st);
     void ImageRectangle(const ImageDataRecord& img, const RenderState& st);
     void Text(const Record& r, const RenderState& st);
@@ -76,12 +91,25 @@ class Painter {
     View view_;
     GlyphSource& glyphs_;
     uint64_t recordMemory_;
-    bool vector_;
+    PainterCosts costs_;
+    bool reduce_;
+    // The last polygon reduced, for its cost and then its drawing.
+    size_t shapeOffset_ = SIZE_MAX;
+    Shape shape_;
+    int walk_ = 0;
+    uint64_t readWork_ = 0;
+    uint64_t readLimit_ = UINT64_MAX;
+    // Which polygons are reduced, in file order, decided in the first walk.
+    std::vector<bool> reduced_;
+    size_t polygonIndex_ = 0;
     // The last text laid out, for its cost and then its drawing.
     size_t laidOffset_ = SIZE_MAX;
     std::vector<cairo_glyph_t> laid_;
     std::vector<TextBox> boxes_;
     std::vector<cairo_glyph_t> visible_;
+    // The visible glyphs in runs whose device box is no larger than
+    // kGlyphRunPixels: the first glyph of each.
+    std::vector<size_t> runs_;
     TextLayout layout_;
     // Which texts are laid out, in file order, decided in the first walk.
     std::vector<bool> laidOut_;

@@ -17,14 +17,6 @@ int16_t Word(Bytes b, size_t at) {
 
 } // namespace
 
-Point PolygonRecord::At(size_t i) const {
-    Point p;
-    p.x = Word(points, 4 * i);
-    p.y = Word(points, 4 * i + 2);
-    p.last = (p.y & 1) != 0;
-    return p;
-}
-
 double TextOrientationRecord::Degrees() const {
     if (cosine == 0 && sine == 0) return 0.0;
     return std::atan2(static_cast<double>(sine), static_cast<double>(cosine)) * 180.0 /

@@ -44,7 +44,15 @@ struct PolygonRecord {
     Bytes points;     // 4 bytes a point; the last y carries the end flag
 
     size_t Count() const { return points.size() / 4; }
-    Point At(size_t i) const;
+    // Inline: the preview reads every point of a record several times.
+    Point At(size_t i) const {
+        const uint8_t* b = points.data() + 4 * i;
+        Point p;
+        p.x = static_cast<int16_t>(static_cast<uint16_t>((b[0] << 8) | b[1]));
+        p.y = static_cast<int16_t>(static_cast<uint16_t>((b[2] << 8) | b[3]));
+        p.last = (p.y & 1) != 0;
+        return p;
+    }
 };
 
 struct ImageRectangleRecord {

@@ -138,7 +138,8 @@ std::string Mebibytes(uint64_t bytes) {
 // Draws on a surface of the view's size, planning the budget over every
 // record first; false with error set when it cannot be drawn at all.
 bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const RenderOptions& options,
-            bool vector, RenderResult& result, std::string& error, const FileBytes* source) {
+            Format format, RenderResult& result, std::string& error, const FileBytes* source) {
+    const bool vector = format != Format::Png;
     const uint64_t memory = MemoryLimit(options);
     const uint64_t picture = vector ? 0
                                     : uint64_t{4} * static_cast<uint64_t>(view.width) *
@@ -158,34 +159,56 @@ bool DrawOn(cairo_surface_t* surface, Bytes bytes, const View& view, const Rende
     }
     const cairo_matrix_t m = ViewMatrix(view);
     cairo_transform(cr.get(), &m);
+    if (options.reduce) cairo_set_tolerance(cr.get(), kDeviceTolerance);
     GlyphSource glyphs;
-    Painter painter(cr.get(), view, glyphs, spare, vector);
+    const PainterCosts& costs = format == Format::Png   ? kImageCosts
+                                : format == Format::Svg ? kSvgCosts
+                                                        : kPdfCosts;
+    Painter painter(cr.get(), view, glyphs, spare, costs, options.reduce);
     const uint64_t work = WorkLimit(options);
-    // What is paid whatever is drawn: the picture's encoding, and laying
-    // out the texts, which may take a quarter of the budget.
+    // What is paid whatever is drawn: the picture's encoding, reading the
+    // polygons' points, and laying out the texts, which may take a quarter
+    // of the budget.
     const uint64_t encoding = vector ? 0 : EncodingWork(view.width, view.height);
     painter.SetLayoutLimit(work > encoding ? (work - encoding) / 4 : 0);
+    // And reading the polygons may take half, after which they are boxes.
+    painter.SetReadLimit(work > encoding ? (work - encoding) / 2 : 0);
     Budget budget(work, vector ? spare : std::numeric_limits<uint64_t>::max());
     painter.BeginWalk();
+    uint64_t walking = 0;
+    std::vector<uint8_t> groups; // of each drawing record's costs
     Walk(bytes, options, source, result.stopped, [&](const Record& r, const RenderState& st) {
-        if (Draws(r)) budget.Add(painter.Cost(r, st));
+        walking += WalkWork(r, costs);
+        if (!Draws(r)) return;
+        const RecordCost cost = painter.Cost(r, st);
+        budget.Add(cost);
+        groups.push_back(Budget::GroupOf(cost));
     });
     if (result.stopped) return true;
-    budget.Reserve(encoding + painter.LayoutWork());
+    // Both walks read every record: the one that plans, the one that draws.
+    const uint64_t paid = encoding + painter.LayoutWork() + painter.ReadWork() + 2 * walking;
+    budget.Reserve(paid);
     budget.Settle();
     painter.BeginWalk();
-    result.work = std::min(work, encoding + painter.LayoutWork());
+    result.work = std::min(work, paid);
+    size_t drawn = 0;
     result.problem =
         Walk(bytes, options, source, result.stopped, [&](const Record& r, const RenderState& st) {
             if (!Draws(r)) return;
+            // A polygon of a group left out is not reduced again.
+            if (budget.LeavesOut(groups[drawn++]) &&
+                std::holds_alternative<PolygonRecord>(r.body)) {
+                painter.Pass(r);
+                CountSimplified(r, Level::Skip, result.simplified);
+                return;
+            }
             const RecordCost cost = painter.Cost(r, st);
             Level level = Drawn(cost, budget.Take(cost));
-            if (cost.at[0].work == 0) return; // draws nothing in this picture
+            if (cost[Level::Full].work == 0) return; // draws nothing in this picture
             // The plan never passes the limit; should it, the rest gives way.
-            while (level != Level::Skip &&
-                   result.work + cost.at[static_cast<int>(level)].work > work)
-                level = static_cast<Level>(static_cast<int>(level) + 1);
-            result.work += cost.at[static_cast<int>(level)].work;
+            while (level != Level::Skip && result.work + cost[level].work > work)
+                level = Less(level);
+            result.work += cost[level].work;
             CountSimplified(r, level, result.simplified);
             painter.Draw(r, st, level);
         });
@@ -219,11 +242,14 @@ struct Sink {
     bool (*stopped)();
     bool failed = false;
 
-    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    static bool Take(void* closure, const unsigned char* data, size_t length) {
         auto* s = static_cast<Sink*>(closure);
         if (!s->failed && s->stopped != nullptr && s->stopped()) s->failed = true;
         if (!s->failed && !s->write(s->ctx, data, length)) s->failed = true;
-        return s->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+        return !s->failed;
+    }
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        return Take(closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
     }
 };
 
@@ -236,9 +262,7 @@ int HexDigit(char c) {
 } // namespace
 
 uint64_t EncodingWork(int width, int height) {
-    // About 35 ns a pixel, however plain the picture.
-    constexpr uint64_t kEncodePixelWork = 35;
-    return kEncodePixelWork * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return PngWork(width, height);
 }
 
 bool ParseColour(const std::string& text, Colour& out) {
@@ -310,7 +334,7 @@ Surface RenderToImage(Bytes bytes, const RenderOptions& options, RenderResult& r
         error = cairo_status_to_string(cairo_surface_status(surface.get()));
         return nullptr;
     }
-    if (!DrawOn(surface.get(), bytes, view, options, false, result, error, source) ||
+    if (!DrawOn(surface.get(), bytes, view, options, Format::Png, result, error, source) ||
         result.stopped)
         return nullptr;
     cairo_surface_flush(surface.get());
@@ -323,11 +347,15 @@ bool RenderToStream(Bytes bytes, const RenderOptions& options, Format format, Wr
     if (format == Format::Png) {
         Surface image = RenderToImage(bytes, options, result, error, source);
         if (!image) return false;
-        const cairo_status_t s =
-            cairo_surface_write_to_png_stream(image.get(), &Sink::Write, &sink);
+        // Over an opaque background every pixel is opaque.
+        const bool written = WritePng(cairo_image_surface_get_data(image.get()),
+                                      cairo_image_surface_get_width(image.get()),
+                                      cairo_image_surface_get_height(image.get()),
+                                      cairo_image_surface_get_stride(image.get()),
+                                      options.background.a >= 1, &Sink::Take, &sink);
         result.stopped = options.stopped != nullptr && options.stopped();
-        if (s == CAIRO_STATUS_SUCCESS && !sink.failed) return true;
-        if (!sink.failed) error = cairo_status_to_string(s);
+        if (written && !sink.failed) return true;
+        if (!sink.failed) error = "the PNG encoder could not be started";
         return false;
     }
     result = RenderResult{};
@@ -341,7 +369,7 @@ bool RenderToStream(Bytes bytes, const RenderOptions& options, Format format, Wr
         error = cairo_status_to_string(cairo_surface_status(surface.get()));
         return false;
     }
-    const bool drawn = DrawOn(surface.get(), bytes, view, options, true, result, error, source);
+    const bool drawn = DrawOn(surface.get(), bytes, view, options, format, result, error, source);
     if (!drawn || result.stopped) {
         sink.failed = true; // what is left of the picture goes nowhere
         return false;

@@ -12,6 +12,7 @@
 
 #include "file_bytes.h"
 #include "paint.h"
+#include "png_writer.h"
 #include "reader.h"
 
 namespace scodl::inspect {
@@ -41,6 +42,9 @@ struct RenderOptions {
     uint64_t memoryLimit = 0; // bytes; 0: DefaultMemoryLimit(size)
     // Asked between records: true ends the render, and nothing is written.
     bool (*stopped)() = nullptr;
+    // Polygons reduced to what the device shows (shape.h); false hands
+    // each record's points to cairo as they are, for comparison.
+    bool reduce = true;
 };
 
 // The view a picture of the bytes is drawn in: the whole frame, or the
@@ -60,10 +64,6 @@ struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// Takes the next bytes of the written picture; false when they could not
-// be written (the writer knows why).
-using WriteFunc = bool (*)(void* ctx, const unsigned char* data, size_t size);
 
 // "#rrggbb", "#rgb" or a name (black, white, grey, red, ..., transparent).
 bool ParseColour(const std::string& text, Colour& out);

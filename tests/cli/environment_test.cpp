@@ -256,7 +256,9 @@ TEST(Edges, ABrokenPipeEndsEverySubcommandQuietly) {
     std::string big = kCentredBoxHeader;
     for (int i = 0; i < 20000; ++i) {
         if (i % 500 == 0) big += "@p @m 0 0\n";
-        big += "@l " + std::to_string(i % 900) + " " + std::to_string(i % 700) + "\n";
+        // Points strewn apart, which the preview cannot reduce: every output
+        // is larger than a pipe holds.
+        big += "@l " + std::to_string(i * 37 % 900) + " " + std::to_string(i * 91 % 700) + "\n";
     }
     big += "@p\n";
     WriteFile(dir.File("big.mf"), big);

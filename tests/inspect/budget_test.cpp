@@ -92,9 +92,9 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
     const uint64_t e = inspect::EncodingWork(256, 256);
     const Case cases[] = {
         {"filled polygon", RandomPolygon(3000, true), e + 20'000'000, {.fillsAsOutlines = 1}},
-        {"filled polygon, less", RandomPolygon(3000, true), e + 200'000, {.polygonsAsBoxes = 1}},
+        {"filled polygon, less", RandomPolygon(3000, true), e + 1'000'000, {.polygonsAsBoxes = 1}},
         {"wide round line", wide, e + 20'000'000, {.outlinesAsHairlines = 1}},
-        {"texts", texts, e + 200'000, {.textsAsBoxes = 10}},
+        {"texts", texts, e + 1'000'000, {.textsAsBoxes = 10}},
         {"nothing at all", texts, 1, {.notDrawn = 11}},
     };
     for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST(BudgetedRender, EachHostileShapeGivesUpItsOwnDetail) {
         SCOPED_TRACE(c.name);
         RenderOptions o;
         o.size = 256;
-        o.workLimit = inspect::EncodingWork(256, 256) + 2'000'000;
+        o.workLimit = inspect::EncodingWork(256, 256) + 5'000'000;
         inspect::RenderResult result;
         std::string error;
         ASSERT_TRUE(inspect::RenderToImage(View(FileWithRecords(c.body)), o, result, error))
@@ -164,6 +164,23 @@ TEST(BudgetedRender, MemoryLimit) {
     o.memoryLimit = 1 << 20;
     EXPECT_FALSE(inspect::RenderToImage(View(SmallDrawing()), o, result, error));
     EXPECT_EQ(error, "a picture of 256 x 256 pixels needs 49 MiB, more than the 1 MiB it may take");
+}
+
+// Reading and reducing the polygons may take half the budget: those past it
+// are measured for their extent alone and drawn as boxes at most.
+TEST(BudgetedRender, PolygonsPastTheReadingBudgetAreBoxes) {
+    std::string many;
+    for (unsigned i = 0; i < 300; ++i)
+        many += RandomPolygon(3000, true, i + 1);
+    RenderOptions o;
+    o.size = 256;
+    o.workLimit = inspect::EncodingWork(256, 256) + 100'000'000;
+    inspect::RenderResult result;
+    std::string error;
+    ASSERT_TRUE(inspect::RenderToImage(View(FileWithRecords(many)), o, result, error)) << error;
+    EXPECT_LE(result.work, o.workLimit);
+    EXPECT_GT(result.simplified.polygonsAsBoxes, 250u) << inspect::Describe(result.simplified);
+    EXPECT_EQ(result.simplified.notDrawn, 0u);
 }
 
 TEST(BudgetedRender, DefaultLimitsGrowWithTheSize) {

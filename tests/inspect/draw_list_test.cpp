@@ -2,6 +2,7 @@
 // preview's rules, and the budget that keeps a hostile file within bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "inspect/draw_list.h"
@@ -98,6 +99,35 @@ TEST(DrawList, GivesEachPolygonItsOperation) {
         EXPECT_EQ(ops[0], c.want);
         EXPECT_FALSE(list.simplified.Any());
     }
+}
+
+// The list holds the reduced geometry the tool draws: a circle of many
+// points in the few a pixel shows, a scribble within a pixel as the
+// rectangle of its coverage, in the operations' layout as ever.
+TEST(DrawList, ListsTheGeometryReducedToWhatThePictureShows) {
+    std::vector<std::pair<int, int>> circle;
+    for (int i = 0; i < 20000; ++i)
+        circle.push_back({static_cast<int>(std::lround(20000 * std::cos(i * M_PI / 10000))),
+                          static_cast<int>(std::lround(20000 * std::sin(i * M_PI / 10000)))});
+    std::string points;
+    for (size_t i = 0; i < circle.size(); ++i)
+        points += Word(circle[i].first) +
+                  Word((circle[i].second & ~1) | (i + 1 == circle.size() ? 1 : 0));
+    std::string scribble;
+    for (int i = 0; i < 500; ++i)
+        scribble += Word(1000 + (i * 37) % 60) + Word(((1000 + (i * 53) % 60) & ~1) | (i == 499));
+    inspect::DrawListOptions o;
+    o.size = 1024;
+    const DrawList list =
+        ListOf(Bytes({4, 15, 0, 40}) + points + Bytes({4, 15, 0, 40}) + scribble, o);
+    const auto ops = Operations(list);
+    ASSERT_EQ(ops.size(), 2u);
+    ASSERT_EQ(ops[0][0], static_cast<double>(DrawOp::Fill));
+    EXPECT_LT(ops[0][5], 400) << "points listed of 20000";
+    EXPECT_GT(ops[0][5], 40);
+    ASSERT_EQ(ops[1][0], static_cast<double>(DrawOp::Fill));
+    EXPECT_EQ(ops[1][5], 4) << "the scribble's coverage";
+    EXPECT_EQ(ops[1][3], 0) << "no outline on a dot";
 }
 
 TEST(DrawList, SamplesImagesInTheirColoursAndListsTexts) {
