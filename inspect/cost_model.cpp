@@ -171,10 +171,9 @@ struct Handed {
                k.strokeRun * runs + k.strokeSegment * segments + k.strokeEdge * strokeEdges +
                k.fanEdge * fanEdges + k.capEdge * capEdges + k.strokeRow * strokeRows +
                k.busyRow * busyRows + k.strokeColumn * strokeColumns + k.strokePixel * painted +
-               k.spanPixel * spanPixels +
-               k.hairSegment * hairSegments + k.hairRow * hairRows + k.hairColumn * hairColumns +
-               k.hairPixel * hairLength + k.boxRow * boxRows + k.spanRow * spanRows +
-               k.hairSpanRow * hairSpanRows;
+               k.spanPixel * spanPixels + k.hairSegment * hairSegments + k.hairRow * hairRows +
+               k.hairColumn * hairColumns + k.hairPixel * hairLength + k.boxRow * boxRows +
+               k.spanRow * spanRows + k.hairSpanRow * hairSpanRows;
     }
     Cost Spent(const PainterCosts& k) const {
         return Spend(Work(k), k.keptRecord * records + k.keptVertex * vertices);
@@ -240,8 +239,8 @@ void HandStroke(const Shape& s, const View& view, double width, bool round,
                 // most the segment's length and the picture's width.
                 const double dy = std::fabs(b.y - a.y);
                 const double along = dy > 0 ? width * segment / dy : segment + width;
-                const double span = std::min({along, segment + width, k.spanCap,
-                                              static_cast<double>(view.width)});
+                const double span =
+                    std::min({along, segment + width, k.spanCap, static_cast<double>(view.width)});
                 h.spanPixels += std::max(0.0, y1 - y0) * span;
             }
             edgeRows += 2 * (std::max(0.0, y1 - y0) + 1) + (round ? 4 : 2) * across;
@@ -403,6 +402,23 @@ uint64_t MostReadWork(const PolygonRecord& p, const PainterCosts& k) {
     // picture, at most 256 a segment.
     return Units(k.recordRead +
                  (k.recordPoint + k.keptPoint + k.dotPoint) * static_cast<double>(p.Count()));
+}
+
+const Shape& PolygonWalk::ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st,
+                                  const View& view, const PainterCosts& k, bool reduce) {
+    if (r.offset == offset_) return shape_;
+    offset_ = r.offset;
+    const size_t index = index_++;
+    if (index == reduced_.size())
+        reduced_.push_back(ReadWork() + 2 * MostReadWork(p, k) <= readLimit_);
+    if (!reduced_[index])
+        MeasureExtent(p, shape_);
+    else if (reduce)
+        ReducePolygon(p, StrokeOf(p, st, view), view, shape_);
+    else
+        PolygonAsRecorded(p, view, shape_);
+    if (walk_ == 1) readWork_ += inspect::ReadWork(shape_, k);
+    return shape_;
 }
 
 uint64_t WalkWork(const Record& r, const PainterCosts& k) {

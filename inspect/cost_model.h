@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "budget.h"
@@ -168,6 +169,40 @@ uint64_t MostReadWork(const PolygonRecord& p, const PainterCosts& k);
 // The work of reading any record in each walk, but for what ReadWork
 // counts of a polygon.
 uint64_t WalkWork(const Record& r, const PainterCosts& k);
+
+// The polygons of the walks over the records, the one that plans and the
+// one that draws: each reduced once a walk (or measured for its extent
+// alone, past the reading budget) and kept for its cost and then its
+// drawing. Whether a polygon is reduced is decided in the first walk,
+// before its points are read, and its reading is costed there for both.
+class PolygonWalk {
+  public:
+    void BeginWalk() {
+        ++walk_;
+        index_ = 0;
+    }
+    // Reading and reducing the polygons may take this much work in all.
+    void SetReadLimit(uint64_t work) { readLimit_ = work; }
+    // A drawing record passed over in a walk.
+    void Pass(const Record& r) {
+        if (std::holds_alternative<PolygonRecord>(r.body)) ++index_;
+    }
+    // The work of reading and reducing the polygons' points in both walks.
+    uint64_t ReadWork() const { return 2 * readWork_; }
+    // The polygon's shape in the view; `reduce` false hands it over as
+    // recorded, for the pictures that the reduced ones are compared with.
+    const Shape& ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st,
+                         const View& view, const PainterCosts& k, bool reduce = true);
+
+  private:
+    size_t offset_ = SIZE_MAX; // of the record whose shape is kept
+    Shape shape_;
+    int walk_ = 0;
+    uint64_t readWork_ = 0;
+    uint64_t readLimit_ = UINT64_MAX;
+    std::vector<bool> reduced_; // of each polygon, in file order
+    size_t index_ = 0;
+};
 
 // The costs of a polygon record at each level, by its shape in the view.
 RecordCost PolygonCost(const Shape& s, const PolygonRecord& p, const RenderState& st,

@@ -23,19 +23,14 @@ class Lister {
   public:
     Lister(DrawList& out, uint64_t memory) : out_(out), memory_(memory) {}
 
-    void BeginWalk() {
-        ++walk_;
-        polygonIndex_ = 0;
-    }
+    void BeginWalk() { polygons_.BeginWalk(); }
     // Reading and reducing the polygons may take this much work in all;
     // polygons beyond it are measured for their extent alone.
-    void SetReadLimit(uint64_t work) { readLimit_ = work; }
+    void SetReadLimit(uint64_t work) { polygons_.SetReadLimit(work); }
     // A drawing record passed over in the walk that lists.
-    void Pass(const Record& r) {
-        if (std::holds_alternative<PolygonRecord>(r.body)) ++polygonIndex_;
-    }
+    void Pass(const Record& r) { polygons_.Pass(r); }
     // The work of reading and reducing the polygons' points in both walks.
-    uint64_t ReadWork() const { return 2 * readWork_; }
+    uint64_t ReadWork() const { return polygons_.ReadWork(); }
 
     RecordCost Cost(const Record& r, const RenderState& st) {
         return std::visit(
@@ -74,17 +69,7 @@ class Lister {
     const View& view() const { return out_.view; }
 
     const Shape& ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st) {
-        if (r.offset == shapeOffset_) return shape_;
-        shapeOffset_ = r.offset;
-        const size_t index = polygonIndex_++;
-        if (index == reduced_.size())
-            reduced_.push_back(ReadWork() + 2 * MostReadWork(p, kCanvasCosts) <= readLimit_);
-        if (reduced_[index])
-            ReducePolygon(p, StrokeOf(p, st, view()), view(), shape_);
-        else
-            MeasureExtent(p, shape_);
-        if (walk_ == 1) readWork_ += inspect::ReadWork(shape_, kCanvasCosts);
-        return shape_;
+        return polygons_.ShapeOf(r, p, st, view(), kCanvasCosts);
     }
 
     uint64_t ImageCap() const {
@@ -207,15 +192,7 @@ class Lister {
 
     DrawList& out_;
     uint64_t memory_;
-    // The last polygon reduced, for its cost and then its listing.
-    size_t shapeOffset_ = SIZE_MAX;
-    Shape shape_;
-    int walk_ = 0;
-    uint64_t readWork_ = 0;
-    uint64_t readLimit_ = UINT64_MAX;
-    // Which polygons are reduced, in file order, decided in the first walk.
-    std::vector<bool> reduced_;
-    size_t polygonIndex_ = 0;
+    PolygonWalk polygons_;
 };
 
 } // namespace

@@ -85,25 +85,7 @@ Painter::Painter(cairo_t* cr, const View& view, GlyphSource& glyphs, uint64_t re
 }
 
 const Shape& Painter::ShapeOf(const Record& r, const PolygonRecord& p, const RenderState& st) {
-    if (r.offset == shapeOffset_) return shape_;
-    shapeOffset_ = r.offset;
-    // The first walk decides, before reading a record's points, whether
-    // the reading budget pays for reducing them in both walks.
-    const size_t index = polygonIndex_++;
-    if (index == reduced_.size())
-        reduced_.push_back(ReadWork() + 2 * MostReadWork(p, costs_) <= readLimit_);
-    if (!reduced_[index])
-        MeasureExtent(p, shape_);
-    else if (reduce_)
-        ReducePolygon(p, StrokeOf(p, st, view_), view_, shape_);
-    else
-        PolygonAsRecorded(p, view_, shape_);
-    if (walk_ == 1) readWork_ += inspect::ReadWork(shape_, costs_);
-    return shape_;
-}
-
-void Painter::Pass(const Record& r) {
-    if (std::holds_alternative<PolygonRecord>(r.body)) ++polygonIndex_;
+    return polygons_.ShapeOf(r, p, st, view_, costs_, reduce_);
 }
 
 uint64_t Painter::ImageCap() const {

@@ -41,8 +41,7 @@ class Painter {
     // not, alike in both.
     void BeginWalk() {
         textIndex_ = 0;
-        polygonIndex_ = 0;
-        ++walk_;
+        polygons_.BeginWalk();
     }
     // Laying out texts may take this much work in all; texts beyond it are
     // drawn as boxes of an estimated extent.
@@ -50,13 +49,13 @@ class Painter {
     // Reading and reducing the polygons may take this much work in all;
     // polygons beyond it are measured for their extent alone, and drawn
     // as boxes.
-    void SetReadLimit(uint64_t work) { readLimit_ = work; }
+    void SetReadLimit(uint64_t work) { polygons_.SetReadLimit(work); }
     // A drawing record passed over in the walk that draws.
-    void Pass(const Record& r);
+    void Pass(const Record& r) { polygons_.Pass(r); }
     // The work that laying out the texts takes in both walks.
     uint64_t LayoutWork() const { return layoutWork_; }
     // The work of reading and reducing the polygons' points in both walks.
-    uint64_t ReadWork() const { return 2 * readWork_; }
+    uint64_t ReadWork() const { return polygons_.ReadWork(); }
 
   private:
     struct TextLayout {
@@ -93,15 +92,7 @@ class Painter {
     uint64_t recordMemory_;
     PainterCosts costs_;
     bool reduce_;
-    // The last polygon reduced, for its cost and then its drawing.
-    size_t shapeOffset_ = SIZE_MAX;
-    Shape shape_;
-    int walk_ = 0;
-    uint64_t readWork_ = 0;
-    uint64_t readLimit_ = UINT64_MAX;
-    // Which polygons are reduced, in file order, decided in the first walk.
-    std::vector<bool> reduced_;
-    size_t polygonIndex_ = 0;
+    PolygonWalk polygons_;
     // The last text laid out, for its cost and then its drawing.
     size_t laidOffset_ = SIZE_MAX;
     std::vector<cairo_glyph_t> laid_;
