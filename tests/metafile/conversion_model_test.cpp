@@ -12,6 +12,7 @@
 #include "support/conversion_pair.h"
 #include "support/files.h"
 #include "support/generated_drawings.h"
+#include "support/xorshift.h"
 
 namespace scodl::test {
 namespace {
@@ -33,22 +34,12 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
 }
 
 // Numbers drawn from a seed, the same everywhere.
-class Draw {
+class Draw : public Xorshift {
   public:
-    explicit Draw(uint32_t seed) : state_(seed * 2654435761u + 12345) {}
-    uint32_t Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    int Pick(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+    explicit Draw(uint32_t seed) : Xorshift(seed * 2654435761u + 12345) {}
     template <size_t N> const char* OneOf(const char* const (&items)[N]) {
         return items[Pick(static_cast<int>(N))];
     }
-
-  private:
-    uint32_t state_;
 };
 
 // A metafile of every command word, its numbers of any length and sign

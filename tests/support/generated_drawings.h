@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "xorshift.h"
+
 namespace scodl::test {
 
 class DrawingMaker {
   public:
-    explicit DrawingMaker(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    explicit DrawingMaker(uint32_t seed) : random_(seed * 2654435761u + 1) {}
 
     std::string Make(size_t size, const char* box) {
         std::string s = "{ @TavixMF 0 ";
@@ -25,14 +27,8 @@ class DrawingMaker {
     }
 
   private:
-    uint32_t Next() {
-        // A 32-bit xorshift: the same numbers everywhere.
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    int Pick(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+    uint32_t Next() { return random_.Next(); }
+    int Pick(int n) { return random_.Pick(n); }
     int Coord() { return Pick(2600) - 1300; }
 
     void Int(std::string& s, int v) {
@@ -230,7 +226,7 @@ class DrawingMaker {
         }
     }
 
-    uint32_t state_;
+    Xorshift random_;
 };
 
 // The drawings kept beside the tests: name, seed, size and header box.
