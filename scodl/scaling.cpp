@@ -192,8 +192,7 @@ inline void StoreCoords(__m128i v, uint8_t* out) {
 // record's last). Returns false, having written nothing, when a product
 // lies close to a whole number. The products past the 16-bit range
 // saturate as they are packed, and clamp as the ones within it.
-inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
+inline bool FourPointsOf(__m128d factor, __m128i raw, uint8_t* out, uint64_t& clamped) {
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
     const Truncations t[4] = {Truncate(_mm_mul_pd(_mm_cvtepi32_pd(lo), factor)),
@@ -208,6 +207,10 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
     if (_mm_movemask_epi8(same) != 0xFFFF) return false;
     StoreCoords(ClampedLanes(_mm_packs_epi32(above01, above23), clamped), out);
     return true;
+}
+inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
+    return FourPointsOf(factor, _mm_loadu_si128(reinterpret_cast<const __m128i*>(points)), out,
+                        clamped);
 }
 
 // One point the same way, for the points that make no group of four.
@@ -350,7 +353,10 @@ Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b) {
         const __m128d factor = _mm_set1_pd(scale.factor);
         uint64_t& clamped = w.report.losses.clampedCoordinates;
         uint8_t* out = s.Tail();
-        if (FourPoints(factor, points, out, clamped)) {
+        // The corners put together in a register: loaded from the array
+        // just stored, they would wait for its stores to reach memory.
+        const __m128i corners = _mm_setr_epi16(a.x, a.y, a.x, b.y, b.x, b.y, b.x, a.y);
+        if (FourPointsOf(factor, corners, out, clamped)) {
             if (count == 4)
                 out[15] |= 1u;
             else if (!OnePoint(factor, a, true, out + 16, clamped))
