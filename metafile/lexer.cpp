@@ -2,6 +2,7 @@
 #include "lexer.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "../platform/arith.h"
@@ -319,6 +320,20 @@ int ReadInts(InputStream& in, int16_t* values, int count, const LossLog& log) {
     return count;
 }
 
+// Copies n bytes, n below 16, in at most two overlapping stores.
+inline void CopyRun(char* to, const Byte* from, int n) {
+    if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (int i = 0; i < n; ++i)
+            to[i] = static_cast<char>(from[i]);
+    }
+}
+
 Status ReadString(InputStream& in, char* buffer, int16_t size, const LossLog& log) {
     const Byte* p = SkipWhite(in.Next(), in.End());
     const Byte* end = in.End();
@@ -341,6 +356,22 @@ Status ReadString(InputStream& in, char* buffer, int16_t size, const LossLog& lo
     // full buffer or the end of the buffer go on one character at a time.
     const int room = size - 1;
     int n = 0;
+    // Sixteen bytes at a time while they lie in the buffer and fit; only
+    // the run up to the first stop is stored, nothing past the text.
+    while (end - p >= 16 && room - n >= 16) {
+        const uint32_t stops = words::StringStopMaskAt(p);
+        if (stops == 0) {
+            std::memcpy(buffer + n, p, 16);
+            n += 16;
+            p += 16;
+            continue;
+        }
+        const int run = __builtin_ctz(stops);
+        CopyRun(buffer + n, p, run);
+        n += run;
+        p += run;
+        break;
+    }
     while (n < room && p < end && *p != kDoubleQuote && *p != kBackslash)
         buffer[n++] = static_cast<char>(*p++);
     if (n < room && p < end && *p == kDoubleQuote) {

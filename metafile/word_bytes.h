@@ -141,6 +141,23 @@ inline uint32_t LowMaskAt(const unsigned char* p) {
 #endif
 }
 
+// The bytes that stop a string's plain run: its closing quote and an escape.
+inline uint32_t StringStopMaskPlain(const unsigned char* p) {
+    auto stops = [](uint64_t x) { return BytesEqual(x, '"') | BytesEqual(x, '\\'); };
+    return Gather(stops(Load8(p))) | Gather(stops(Load8(p + 8))) << 8;
+}
+
+inline uint32_t StringStopMaskAt(const unsigned char* p) {
+#if SCODL_HAVE_SSE2
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stops =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(stops));
+#else
+    return StringStopMaskPlain(p);
+#endif
+}
+
 inline uint32_t WhiteMaskAt(const unsigned char* p) {
 #if SCODL_HAVE_SSE2
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

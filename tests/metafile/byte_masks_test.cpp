@@ -1,7 +1,7 @@
-// The masks of sixteen bytes that the lexer reads numbers and words with,
-// and those of a path command's arguments, are the same from SSE2 and from
-// words of eight bytes, and hold exactly the lexer's classes, for every
-// byte in every place.
+// The masks of sixteen bytes that the lexer reads numbers, words and
+// strings with, and those of a path command's arguments, are the same from
+// SSE2 and from words of eight bytes, and hold exactly the lexer's
+// classes, for every byte in every place.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,8 +20,8 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
         // Every byte value comes in every place; the rest at random, often
         // from the bytes that matter.
         for (int i = 0; i < 16; ++i) {
-            static const unsigned char kNear[] = {0,   9,   10,  13,  32,  '+',
-                                                  '-', '0', '9', '/', ':', '@'};
+            static const unsigned char kNear[] = {0,   9,   10,  13,  32,  '+', '-',
+                                                  '0', '9', '/', ':', '@', '"', '\\'};
             bytes[i] = rng() % 2 ? kNear[rng() % sizeof kNear] : static_cast<unsigned char>(rng());
         }
         bytes[round % 16] = static_cast<unsigned char>(round / 16 % 256);
@@ -32,9 +32,13 @@ TEST(ByteMasks, HoldTheLexerClassesEitherWay) {
             if (IsNumberChar(c) && !IsWhitespace(c)) text |= 1u << i;
             if (c >= '0' && c <= '9') digit |= 1u << i;
         }
-        uint32_t low = 0;
-        for (int i = 0; i < 16; ++i)
+        uint32_t low = 0, stop = 0;
+        for (int i = 0; i < 16; ++i) {
             if (bytes[i] <= 32) low |= 1u << i;
+            if (bytes[i] == '"' || bytes[i] == '\\') stop |= 1u << i;
+        }
+        ASSERT_EQ(words::StringStopMaskAt(bytes), stop) << round;
+        ASSERT_EQ(words::StringStopMaskPlain(bytes), stop) << round;
         ASSERT_EQ(words::LowMaskAt(bytes), low) << round;
         ASSERT_EQ(words::LowMaskPlain(bytes), low) << round;
         ASSERT_EQ(words::WhiteMaskAt(bytes), white) << round;
