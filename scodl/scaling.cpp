@@ -192,7 +192,8 @@ inline void StoreCoords(__m128i v, uint8_t* out) {
 // record's last). Returns false, having written nothing, when a product
 // lies close to a whole number. The products past the 16-bit range
 // saturate as they are packed, and clamp as the ones within it.
-inline bool FourPointsOf(__m128d factor, __m128i raw, uint8_t* out, uint64_t& clamped) {
+inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
     const Truncations t[4] = {Truncate(_mm_mul_pd(_mm_cvtepi32_pd(lo), factor)),
@@ -208,9 +209,24 @@ inline bool FourPointsOf(__m128d factor, __m128i raw, uint8_t* out, uint64_t& cl
     StoreCoords(ClampedLanes(_mm_packs_epi32(above01, above23), clamped), out);
     return true;
 }
-inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, uint64_t& clamped) {
-    return FourPointsOf(factor, _mm_loadu_si128(reinterpret_cast<const __m128i*>(points)), out,
-                        clamped);
+// A rectangle's corners from its two opposite ones, a and b: the four
+// values scaled once, each product as its points' own, the corners a,
+// (a.x, b.y), b, (b.x, a.y) put together from them. Returns false, having
+// written nothing, when a product lies close to a whole number.
+inline bool RectangleCorners(__m128d factor, PathPoint a, PathPoint b, uint8_t* out,
+                             uint64_t& clamped, __m128i& values) {
+    const Truncations ta =
+        Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(a.x, a.y, 0, 0)), factor));
+    const Truncations tb =
+        Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(b.x, b.y, 0, 0)), factor));
+    const __m128i above = _mm_unpacklo_epi64(ta.above, tb.above); // a.x a.y b.x b.y
+    const __m128i below = _mm_unpacklo_epi64(ta.below, tb.below);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, below)) != 0xFFFF) return false;
+    const __m128i first = _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 0, 1, 0));  // a, (a.x, b.y)
+    const __m128i second = _mm_shuffle_epi32(above, _MM_SHUFFLE(1, 2, 3, 2)); // b, (b.x, a.y)
+    StoreCoords(ClampedLanes(_mm_packs_epi32(first, second), clamped), out);
+    values = above;
+    return true;
 }
 
 // One point the same way, for the points that make no group of four.
@@ -353,14 +369,16 @@ Status PutRectangle(ScodlWriter& w, PathPoint a, PathPoint b) {
         const __m128d factor = _mm_set1_pd(scale.factor);
         uint64_t& clamped = w.report.losses.clampedCoordinates;
         uint8_t* out = s.Tail();
-        // The corners put together in a register: loaded from the array
-        // just stored, they would wait for its stores to reach memory.
-        const __m128i corners = _mm_setr_epi16(a.x, a.y, a.x, b.y, b.x, b.y, b.x, a.y);
-        if (FourPointsOf(factor, corners, out, clamped)) {
-            if (count == 4)
+        __m128i values;
+        if (RectangleCorners(factor, a, b, out, clamped, values)) {
+            if (count == 4) {
                 out[15] |= 1u;
-            else if (!OnePoint(factor, a, true, out + 16, clamped))
-                ExactPoint(scale, a, true, out + 16, clamped);
+            } else {
+                // The fifth point is the first again, clamped and counted again.
+                StoreBigEndian(out + 16, CoordBits(_mm_cvtsi128_si32(values), false, clamped));
+                StoreBigEndian(out + 18, CoordBits(_mm_cvtsi128_si32(_mm_srli_si128(values, 4)),
+                                                   true, clamped));
+            }
             s.Commit(4u * static_cast<unsigned>(count));
             return 1;
         }

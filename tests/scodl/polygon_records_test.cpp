@@ -250,7 +250,8 @@ void RectangleInSteps(ScodlWriter& w, int16_t cx, int16_t cy, int16_t width, int
 // another or none, filled or not, with each of the first memory requests
 // refused and with a disk that fills inside the record: the same file,
 // boxes, memory requests and path state as the steps, and the same
-// requests refused after it.
+// requests refused after it. Doubled, every product is a whole number and
+// goes the exact way; at a drawing's scale most are not.
 TEST(Rectangle, IsItsSteps) {
     std::mt19937 rng(14);
     const int16_t telling[] = {0, 1, -1, 2, -2, 5, -5, 32767, -32768, 16384, -16385};
@@ -259,7 +260,8 @@ TEST(Rectangle, IsItsSteps) {
                : wide         ? static_cast<int16_t>(rng())
                               : static_cast<int16_t>(static_cast<int>(rng() % 4000) - 2000);
     };
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
+        const double scale = i < 300 ? 2.0 : ComputeScaleFactor(-1000, 1000, 1000, -1000);
         const bool wide = i % 4 == 0;
         const int16_t cx = value(wide), cy = value(wide), w = value(wide), h = value(wide);
         for (int fault = 0; fault < 8; ++fault) {
@@ -268,7 +270,7 @@ TEST(Rectangle, IsItsSteps) {
             WriterOnFile a, b;
             for (WriterOnFile* x : {&a, &b}) {
                 ScodlWriter& wr = x->writer;
-                wr.ScaleFactor = 2.0;
+                wr.ScaleFactor = scale;
                 wr.draw.FillOff = i % 3 == 0 ? 1 : 0;
                 // A block freed before: of a path's first size, which the
                 // rectangle's path takes again, or of a grown path's.
