@@ -327,6 +327,29 @@ int32_t Scaled(ScodlWriter& w, int16_t v) {
     return ScaledCoord(s, v);
 }
 
+void ScaledFour(ScodlWriter& w, const int16_t v[4], int32_t out[4]) {
+    const CoordScale& s = CurrentScale(w);
+#if SCODL_HAVE_X86_64_KERNELS
+    if (DoubleProductsServe(s)) {
+        // The four products at once, each truncated as OneValue truncates it.
+        const __m128d factor = _mm_set1_pd(s.factor);
+        const Truncations lo =
+            Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(v[0], v[1], 0, 0)), factor));
+        const Truncations hi =
+            Truncate(_mm_mul_pd(_mm_cvtepi32_pd(_mm_setr_epi32(v[2], v[3], 0, 0)), factor));
+        const __m128i above = _mm_unpacklo_epi64(lo.above, hi.above);
+        const int same = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(above, _mm_unpacklo_epi64(lo.below, hi.below))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), above);
+        for (int i = 0; i < 4; ++i)
+            if ((same >> i & 1) == 0) out[i] = ScaledCoord(s, v[i]);
+        return;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+        out[i] = Scaled(w, v[i]);
+}
+
 int32_t UnclampedReach(ScodlWriter& w) {
     const CoordScale& s = CurrentScale(w);
     // The products grow with the value's magnitude, and a negative value's

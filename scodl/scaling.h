@@ -43,6 +43,8 @@ int32_t ScaleValue(double scale, int16_t v);
 const CoordScale& CurrentScale(ScodlWriter& w);
 // v times the writer's ScaleFactor, as ScaledCoord gives it.
 int32_t Scaled(ScodlWriter& w, int16_t v);
+// Four values scaled as Scaled scales each: a text's place and sizes.
+void ScaledFour(ScodlWriter& w, const int16_t v[4], int32_t out[4]);
 
 // The largest host value whose product with the writer's ScaleFactor is
 // written unclamped, and so is its negation: from 0 to 32,768, the last

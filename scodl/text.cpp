@@ -94,13 +94,16 @@ Status WriteText(ScodlWriter& w, int16_t x, int16_t y, int16_t size, int16_t ang
     // Only whole degrees take effect.
     const UnitVector u = w.orientations.Get(Div16(angle, 10));
     const CodeBytes bytes = code >= 0 && code <= 4 ? kAttributeCodes[code] : kAttributeCodes[0];
-    const int16_t a = Scaled16(w, attrsize);
-    const int16_t width = Scaled16(w, size);
+    const int16_t values[4] = {attrsize, size, x, y};
+    int32_t scaled[4];
+    ScaledFour(w, values, scaled);
+    const int16_t a = Wrap16(scaled[0]);
+    const int16_t width = Wrap16(scaled[1]);
     const TextHead head{
         {{Opcode::TextOrientation, u.cosine, u.sine},
          {Opcode::TextAttribute, bytes.a << 8 | bytes.b, Div32(int32_t{a} * 32766, 100)},
          {Opcode::CharacterSize, width, width},
-         {Opcode::TextPosition, Scaled16(w, x), Scaled16(w, y)}}};
+         {Opcode::TextPosition, Wrap16(scaled[2]), Wrap16(scaled[3])}}};
     return WriteTextRecords(w, head, text);
 }
 

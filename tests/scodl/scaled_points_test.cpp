@@ -278,6 +278,14 @@ TEST(DoubleProducts, AgreeWithTheIntegerProductsForEveryCoordinateInEveryRoundin
             writer.ScaleFactor = factor;
             for (const PathPoint p : all)
                 ASSERT_EQ(Scaled(writer, p.x), ScaledCoord(s, p.x)) << p.x;
+            // A text's four values at once, each as it alone.
+            for (size_t i = 0; i < all.size(); i += 4) {
+                const int16_t v[4] = {all[i].x, all[i + 1].y, all[i + 2].x, all[i + 3].y};
+                int32_t four[4];
+                ScaledFour(writer, v, four);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(four[k], ScaledCoord(s, v[k])) << v[k];
+            }
             for (size_t r = 0; r < records.size(); ++r) {
                 const PointsOut blocks = WritePoints(records[r], factor, 0, -1, true);
                 ASSERT_EQ(blocks.bytes, single[r].bytes) << "points from " << records[r][0].x;
