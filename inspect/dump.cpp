@@ -364,10 +364,10 @@ FileSummary Summarize(Bytes bytes) {
 
 std::string SummaryLine(const std::string& name, Bytes bytes) {
     const FileSummary s = Summarize(bytes);
-    std::string line = name + ": SCODL, " + CountOf(s.bytes, "byte", "bytes") + ", " +
-                       CountOf(s.records, "record", "records") + ", " +
-                       CountOf(static_cast<uint64_t>(s.coloursUsed), "colour used", "colours used") +
-                       ", ";
+    std::string line =
+        name + ": SCODL, " + CountOf(s.bytes, "byte", "bytes") + ", " +
+        CountOf(s.records, "record", "records") + ", " +
+        CountOf(static_cast<uint64_t>(s.coloursUsed), "colour used", "colours used") + ", ";
     line += s.framed ? "frame " + std::to_string(s.left) + "," + std::to_string(s.bottom) + " to " +
                            std::to_string(s.right) + "," + std::to_string(s.top)
                      : std::string("no frame");

@@ -12,7 +12,8 @@ uint16_t WriteLineAttributes(ScodlWriter& w, uint16_t width) {
     s[0] = Low8(w.draw.LineEnd);
     s[1] = High8(width);
     s[2] = Low8(width);
-    return WriteRecord(w, Opcode::LineAttributes, s, PayloadLength(Opcode::LineAttributes), nullptr, 0);
+    return WriteRecord(w, Opcode::LineAttributes, s, PayloadLength(Opcode::LineAttributes), nullptr,
+                       0);
 }
 
 uint16_t WriteColourPair(ScodlWriter& w, uint16_t outline, uint16_t fill) {

@@ -86,7 +86,8 @@ Status WriteBitmap(ScodlWriter& w, const HexRowReader& rows, int16_t bits, int16
     PutWord(s + 3, int32_t{left} + width);
     PutWord(s + 5, top);
     PutWord(s + 7, int32_t{top} - height);
-    if (!WriteRecord(w, Opcode::ImageRectangle, s, PayloadLength(Opcode::ImageRectangle), nullptr, 0))
+    if (!WriteRecord(w, Opcode::ImageRectangle, s, PayloadLength(Opcode::ImageRectangle), nullptr,
+                     0))
         return ResetPath(w);
     s[0] = 0;
     if (!WriteRecord(w, Opcode::ImageData, s, PayloadLength(Opcode::ImageData), nullptr, 0))

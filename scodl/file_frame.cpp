@@ -24,7 +24,8 @@ Status BeginImage(ScodlWriter& w, int16_t x1, int16_t y1, int16_t x2, int16_t y2
 Status FinishImage(ScodlWriter& w) {
     uint16_t result = 1;
     w.out.RecordScratch[0] = 0;
-    if (!WriteRecord(w, Opcode::End, w.out.RecordScratch, PayloadLength(Opcode::End), nullptr, 0)) result = 0;
+    if (!WriteRecord(w, Opcode::End, w.out.RecordScratch, PayloadLength(Opcode::End), nullptr, 0))
+        result = 0;
     if (!WriteColourTable(w, 0)) result = 0;
     ResetPath(w);
     // The last write-out happens here; a failure is a write failure like any other.

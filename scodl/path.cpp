@@ -125,10 +125,12 @@ Status WritePolygonRecord(ScodlWriter& w) {
         s[0] = Low8(d.OutlineIndex);
         s[1] = 0;
         s[2] = Low8(d.FillIndex);
-        ok = WriteRecord(w, Opcode::FilledPolygon, s, PayloadLength(Opcode::FilledPolygon), nullptr, 0);
+        ok = WriteRecord(w, Opcode::FilledPolygon, s, PayloadLength(Opcode::FilledPolygon), nullptr,
+                         0);
     } else {
         s[0] = Low8(d.OutlineIndex);
-        ok = WriteRecord(w, Opcode::OutlinePolygon, s, PayloadLength(Opcode::OutlinePolygon), nullptr, 0);
+        ok = WriteRecord(w, Opcode::OutlinePolygon, s, PayloadLength(Opcode::OutlinePolygon),
+                         nullptr, 0);
     }
     if (!ok) return ResetPath(w);
     p.Closed = 0;

@@ -162,8 +162,8 @@ Status WriteColourTable(ScodlWriter& w, uint16_t first) {
         return 0;
     }
     w.out.RecordScratch[0] = 0;
-    if (!WriteRecord(w, Opcode::ColourTable, w.out.RecordScratch, PayloadLength(Opcode::ColourTable),
-                     w.colours.planes, ColourPlaneBytes)) {
+    if (!WriteRecord(w, Opcode::ColourTable, w.out.RecordScratch,
+                     PayloadLength(Opcode::ColourTable), w.colours.planes, ColourPlaneBytes)) {
         ResetPath(w);
         return 0;
     }

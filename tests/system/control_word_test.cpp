@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/generated_drawings.h"
 #include "scodl/filter.h"
 #include "support/files.h"
+#include "support/generated_drawings.h"
 #include "support/precision_control.h"
 
 namespace scodl::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/generated_drawings.h"
 #include "support/chunked_input.h"
 #include "support/files.h"
+#include "support/generated_drawings.h"
 #include "support/harness.h"
 
 namespace scodl::test {
