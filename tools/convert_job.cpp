@@ -55,18 +55,23 @@ struct Progress {
         auto* p = static_cast<Progress*>(ctx);
         const uint16_t percent = *static_cast<uint16_t*>(data);
         if (percent == p->last) return 1;
-        p->last = percent;
-        const uint64_t read = p->bytes * (percent > 100 ? 100 : percent) / 100;
-        if (read >= p->writeback + kWritebackStep) {
-            p->writeback = read;
-            p->target->StartWriteback();
+        return p->Moved(percent);
+    }
+    // A new percentage, a hundred times a file: kept out of the report after
+    // every item, which then saves no registers.
+    __attribute__((noinline)) uint16_t Moved(uint16_t percent) {
+        last = percent;
+        const uint64_t read = bytes * (percent > 100 ? 100 : percent) / 100;
+        if (read >= writeback + kWritebackStep) {
+            writeback = read;
+            target->StartWriteback();
         }
-        if (!p->console->ShowsProgress()) return 1;
-        if (p->meter == nullptr) {
-            p->console->Progress(*p->name, percent, p->bytes);
+        if (!console->ShowsProgress()) return 1;
+        if (meter == nullptr) {
+            console->Progress(*name, percent, bytes);
             return 1;
         }
-        p->Count(read);
+        Count(read);
         return 1;
     }
     void Count(uint64_t upTo) {
