@@ -36,17 +36,17 @@ class LineSink final : public MessageSink {
 // The host's side of the progress reports: cheap when nothing is drawn,
 // since the filter reports after every item.
 struct Progress {
-    // The output's writeback is started each time this much more of the
+    // The output written so far is synced each time this much more of the
     // input has been read.
-    static constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+    static constexpr uint64_t kSyncStep = uint64_t{8} << 20;
 
     Console* console;
     const std::string* name;
     uint64_t bytes;
     BatchMeter* meter;
     OutputTarget* target;
-    uint64_t counted = 0;   // of bytes, added to the batch meter
-    uint64_t writeback = 0; // of bytes read when the writeback was last started
+    uint64_t counted = 0; // of bytes, added to the batch meter
+    uint64_t synced = 0;  // of bytes read when the output was last synced
     uint16_t last = 0xFFFF;
 
     static uint16_t Report(void* ctx, uint16_t request, void* data) {
@@ -62,9 +62,9 @@ struct Progress {
     __attribute__((noinline)) uint16_t Moved(uint16_t percent) {
         last = percent;
         const uint64_t read = bytes * (percent > 100 ? 100 : percent) / 100;
-        if (read >= writeback + kWritebackStep) {
-            writeback = read;
-            target->StartWriteback();
+        if (read >= synced + kSyncStep) {
+            synced = read;
+            target->SyncSoFar();
         }
         if (!console->ShowsProgress()) return 1;
         if (meter == nullptr) {

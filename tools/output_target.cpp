@@ -194,11 +194,11 @@ bool OutputTarget::CopyOut(std::string& error) {
     }
 }
 
-void OutputTarget::StartWriteback() {
+void OutputTarget::SyncSoFar() {
+    if (kind_ != Kind::Replace || fd_ < 0 || sync_.Request(fd_)) return;
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Only a start: the data is durable after the commit's fsync, as before.
-    if (kind_ == Kind::Replace && fd_ >= 0)
-        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // No thread: the disk's writing at least starts now.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 
@@ -206,6 +206,14 @@ bool OutputTarget::Commit(std::string& error) {
     bool ok = true;
     switch (kind_) {
     case Kind::Replace:
+        // A sync of the file so far that failed fails the commit, though
+        // the last one may find nothing left to tell.
+        if (const int failed = sync_.Finish(); failed != 0) {
+            errno = failed;
+            error = Reason("cannot write", path_);
+            ok = false;
+            break;
+        }
         if (::fsync(fd_) != 0 || ::fchmod(fd_, mode_) != 0 ||
             ::rename(temp_.c_str(), path_.c_str()) != 0) {
             error = Reason("cannot write", path_);
@@ -226,6 +234,7 @@ bool OutputTarget::Commit(std::string& error) {
 }
 
 void OutputTarget::Discard(bool keepPartial) {
+    (void)sync_.Finish(); // nothing syncs the file as it goes
     if (keepPartial && kind_ == Kind::Replace && !temp_.empty()) {
         if (::fchmod(fd_, mode_) == 0 && ::rename(temp_.c_str(), path_.c_str()) == 0) temp_.clear();
     } else if (keepPartial && kind_ == Kind::Copy && fd_ >= 0) {

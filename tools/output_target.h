@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "background_sync.h"
+
 namespace scodl::tool {
 
 // Where an output lands, to tell two outputs apart however they are spelt:
@@ -46,10 +48,10 @@ class OutputTarget {
     // The descriptor the filter writes; the target keeps its own.
     int Descriptor() const { return fd_; }
 
-    // Starts writing to the disk what the filter wrote so far to a file
-    // that the commit syncs, so that the sync waits for little more than
-    // the last part; nothing for other outputs.
-    void StartWriteback();
+    // Syncs what the filter wrote so far to a file that the commit syncs,
+    // on a thread of its own, so that the commit's sync waits for little
+    // more than the last part; nothing for other outputs.
+    void SyncSoFar();
 
     // After a conversion that succeeded: puts the file in place. A standard
     // output whose reader went away fails with no reason and stops the tool
@@ -72,6 +74,7 @@ class OutputTarget {
     int copyTo_ = -1;
     bool ownCopyTo_ = false;
     mode_t mode_ = 0644;
+    BackgroundSync sync_;
 };
 
 } // namespace scodl::tool

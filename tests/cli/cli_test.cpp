@@ -69,6 +69,23 @@ TEST(Convert, FreshLoadsUnlessStateIsKept) {
     EXPECT_EQ(ReadFile(dir.File("two.scodl")), ConvertFresh(kHeaderOnlyMetafile).output);
 }
 
+// A file larger than the step between syncs is synced as it is written, by
+// a thread of its own, and replaces the one before whole: the bytes of the
+// conversion in memory, and nothing left beside it.
+TEST(Convert, AFileSyncedAsItIsWrittenHoldsEveryByte) {
+    TempFolder dir;
+    std::string big = kCentredBoxHeader;
+    const std::string paths = "@m 0 0 @l 10 10 @c 20 5 30 40 -50 60 @l 20 5 @p\n";
+    while (big.size() < 20u * 1024 * 1024) // synced at 8 and 16 MiB read
+        big += paths;
+    WriteFile(dir.File("big.mf"), big);
+    WriteFile(dir.File("big.scodl"), "before");
+    const ToolRun r = RunTool({"convert", "-q", dir.File("big.mf")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(dir.File("big.scodl")) == ConvertFresh(big).output);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"big.mf", "big.scodl"}));
+}
+
 TEST(Convert, AFailedConversionKeepsTheExistingOutput) {
     TempFolder dir;
     WriteFile(dir.File("bad.mf"), kFailing);
