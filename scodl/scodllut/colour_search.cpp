@@ -120,8 +120,8 @@ __attribute__((target("avx2"))) inline __m256i PlaneLanes(const ColourTable& t, 
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i)));
 }
 
-__attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r, uint8_t g,
-                                                uint8_t b) {
+__attribute__((target("avx2"))) int NearestAvx2Words(const ColourTable& t, uint8_t r, uint8_t g,
+                                                     uint8_t b) {
     const __m256i vr = _mm256_set1_epi16(r);
     const __m256i vg = _mm256_set1_epi16(g);
     const __m256i vb = _mm256_set1_epi16(b);
@@ -147,6 +147,55 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
         const unsigned m =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(d, wanted)));
         if (m != 0) return i + LowestBit(m) / 2;
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+__attribute__((target("avx2"))) inline __m256i PlaneBytes(const ColourTable& t, int plane, int i) {
+    return _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(t.planes + plane * ColourEntries + i));
+}
+
+__attribute__((target("avx2"))) inline __m256i BytesApart(__m256i x, __m256i y) {
+    return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+
+// The distances first as byte lanes, each held at 255, thirty-two entries a
+// vector: where the least is below 255, the first entry at the least is the
+// one the exact distances give, since every distance above it stays above
+// it; a least of 255 takes the 16-bit lanes.
+__attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r, uint8_t g,
+                                                uint8_t b) {
+    constexpr int kWide = 32;
+    constexpr int kBlocks = ColourEntries / kWide;
+    const __m256i vr = _mm256_set1_epi8(static_cast<char>(r));
+    const __m256i vg = _mm256_set1_epi8(static_cast<char>(g));
+    const __m256i vb = _mm256_set1_epi8(static_cast<char>(b));
+    // Entry 255 takes no part: its lane becomes the largest.
+    const __m256i last = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    __m256i d[kBlocks];
+    __m256i least = _mm256_set1_epi8(-1);
+    for (int v = 0; v < kBlocks; ++v) {
+        const int i = v * kWide;
+        d[v] = _mm256_adds_epu8(_mm256_adds_epu8(BytesApart(PlaneBytes(t, 0, i), vr),
+                                                 BytesApart(PlaneBytes(t, 1, i), vg)),
+                                BytesApart(PlaneBytes(t, 2, i), vb));
+        if (v == kBlocks - 1) d[v] = _mm256_or_si256(d[v], last);
+        least = _mm256_min_epu8(least, d[v]);
+    }
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    const int best = _mm_cvtsi128_si32(m) & 0xFF;
+    if (best == 255) return NearestAvx2Words(t, r, g, b);
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(best));
+    for (int v = 0; v < kBlocks; ++v) {
+        const unsigned mask =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(d[v], wanted)));
+        if (mask != 0) return v * kWide + LowestBit(mask);
     }
     return 0; // not reached: the least distance is some entry's
 }

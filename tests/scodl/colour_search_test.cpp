@@ -161,6 +161,23 @@ TEST(ColourSearchOracle, EveryKernelAgreesWithThePlainLoop) {
             EXPECT_TRUE(exact < 255) << exact;
             EXPECT_LT(NearestEntry(k, t, r, g, b), 255);
         }
+        // The least distance about 255, where a kernel's byte lanes stop
+        // telling distances apart: every entry black against white (765)
+        // but one at the least, and another at the same distance.
+        for (const int least : {1, 254, 255, 256, 400, 764})
+            for (const int at : {0, 31, 32, 200, 254}) {
+                ColourTable t{};
+                const int parts[3] = {std::min(least, 255), std::min(std::max(least - 255, 0), 255),
+                                      std::max(least - 510, 0)};
+                const int other = at == 254 ? 254 : 254 - at / 2;
+                for (const int entry : {at, other})
+                    for (int p = 0; p < 3; ++p)
+                        t.planes[p * 256 + entry] = static_cast<uint8_t>(255 - parts[p]);
+                ASSERT_EQ(NearestEntry(k, t, 255, 255, 255),
+                          NearestEntry(SearchKernel::Plain, t, 255, 255, 255))
+                    << least << " at " << at;
+                ASSERT_EQ(NearestEntry(k, t, 255, 255, 255), std::min(at, other)) << least;
+            }
     }
 }
 
