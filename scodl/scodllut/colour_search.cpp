@@ -71,7 +71,7 @@ int ExactSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     return -1;
 }
 
-int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+int NearestSse2Words(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     const __m128i vr = _mm_set1_epi8(static_cast<char>(r));
     const __m128i vg = _mm_set1_epi8(static_cast<char>(g));
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
@@ -104,6 +104,41 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
         const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(distance + i));
         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(d, least)));
         if (m != 0) return i + LowestBit(m) / 2;
+    }
+    return 0; // not reached: the least distance is some entry's
+}
+
+// The distances first as byte lanes, each held at 255: where the least is
+// below 255, the first entry at the least is the one the exact distances
+// give, since every distance above it stays above it; a least of 255
+// takes the 16-bit lanes.
+int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
+    constexpr int kBlocks = ColourEntries / kLanes;
+    const __m128i vr = _mm_set1_epi8(static_cast<char>(r));
+    const __m128i vg = _mm_set1_epi8(static_cast<char>(g));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    alignas(16) uint8_t distance[ColourEntries];
+    __m128i least = _mm_set1_epi8(-1);
+    for (int i = 0; i < ColourEntries; i += kLanes) {
+        __m128i d =
+            _mm_adds_epu8(_mm_adds_epu8(AbsDiff8(Plane(t, 0, i), vr), AbsDiff8(Plane(t, 1, i), vg)),
+                          AbsDiff8(Plane(t, 2, i), vb));
+        // Entry 255 takes no part: its lane becomes the largest.
+        if (i == kLastBlock) d = _mm_or_si128(d, _mm_slli_si128(_mm_set1_epi8(-1), 15));
+        _mm_store_si128(reinterpret_cast<__m128i*>(distance + i), d);
+        least = _mm_min_epu8(least, d);
+    }
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 8));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+    const int best = _mm_cvtsi128_si32(least) & 0xFF;
+    if (best == 255) return NearestSse2Words(t, r, g, b);
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(best));
+    for (int v = 0; v < kBlocks; ++v) {
+        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(distance + v * kLanes));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(d, wanted)));
+        if (m != 0) return v * kLanes + LowestBit(m);
     }
     return 0; // not reached: the least distance is some entry's
 }
