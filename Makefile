@@ -258,16 +258,16 @@ web: web/node_modules/.package-lock.json ## the web page in build-web/, and scod
 web-serve: web ## ... served on http://127.0.0.1:WEB_PORT/ (default 8080), with the headers that let Stop reach the filter
 	@node web/serve.mjs build-web $(WEB_PORT)
 
-# First the scaled points' tests built for WebAssembly, under node (whose
+# First the kernels' tests built for WebAssembly, under node (whose
 # fetch takes no file path, which Debian's emscripten would load them by);
 # then the page's zip, and the page in Debian's chromium, headless, driven
 # by puppeteer-core (no browser is downloaded), against the native tool of
 # build-bench/, with drawings of every command kind from its generator.
 # Screenshots in build-web/web-test/.
 web-test: web bench-build tests/web/node_modules/.package-lock.json ## the page in headless chromium against the native tool, and its WebAssembly kernels
-	@$(STAGE) "build the scaled points' tests for WebAssembly" build-web/logs/build-tests.log \
+	@$(STAGE) "build the kernels' tests for WebAssembly" build-web/logs/build-tests.log \
 	  env $(WEB_ENV) cmake --build build-web --target test_scodl_wasm
-	@$(STAGE) "the scaled points' tests in WebAssembly (node)" build-web/logs/wasm-tests.log \
+	@$(STAGE) "the kernels' tests in WebAssembly (node)" build-web/logs/wasm-tests.log \
 	  node --no-experimental-fetch build-web/test_scodl_wasm.js
 	@grep -E '^\[  PASSED' build-web/logs/wasm-tests.log | sed 's/^/   /'
 	@$(STAGE) "the page's zip past 4 GiB, read by UnZip (node)" build-web/logs/zip-test.log \
