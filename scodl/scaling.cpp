@@ -209,6 +209,7 @@ inline bool FourPoints(__m128d factor, const PathPoint* points, uint8_t* out, ui
     StoreCoords(ClampedLanes(_mm_packs_epi32(above01, above23), clamped), out);
     return true;
 }
+
 // A rectangle's corners from its two opposite ones, a and b: the four
 // values scaled once, each product as its points' own, the corners a,
 // (a.x, b.y), b, (b.x, a.y) put together from them. Returns false, having
