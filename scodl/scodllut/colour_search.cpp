@@ -108,6 +108,15 @@ int NearestSse2Words(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
     return 0; // not reached: the least distance is some entry's
 }
 
+// The least of sixteen bytes.
+inline int LeastByte(__m128i m) {
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+
 // The distances first as byte lanes, each held at 255: where the least is
 // below 255, the first entry at the least is the one the exact distances
 // give, since every distance above it stays above it; a least of 255
@@ -128,11 +137,7 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
         _mm_store_si128(reinterpret_cast<__m128i*>(distance + i), d);
         least = _mm_min_epu8(least, d);
     }
-    least = _mm_min_epu8(least, _mm_srli_si128(least, 8));
-    least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
-    least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
-    least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
-    const int best = _mm_cvtsi128_si32(least) & 0xFF;
+    const int best = LeastByte(least);
     if (best == 255) return NearestSse2Words(t, r, g, b);
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(best));
     for (int v = 0; v < kBlocks; ++v) {
@@ -219,12 +224,8 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
         if (v == kBlocks - 1) d[v] = _mm256_or_si256(d[v], last);
         least = _mm256_min_epu8(least, d[v]);
     }
-    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
-    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
-    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
-    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
-    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
-    const int best = _mm_cvtsi128_si32(m) & 0xFF;
+    const int best =
+        LeastByte(_mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1)));
     if (best == 255) return NearestAvx2Words(t, r, g, b);
     const __m256i wanted = _mm256_set1_epi8(static_cast<char>(best));
     for (int v = 0; v < kBlocks; ++v) {
