@@ -152,45 +152,6 @@ int NearestSse2(const ColourTable& t, uint8_t r, uint8_t g, uint8_t b) {
 
 #if SCODL_HAVE_X86_64_KERNELS
 
-// The distances as 16-bit lanes of 256-bit vectors: each entry's three
-// differences widened first, so that no lane order has to be undone. The
-// stores are unaligned: a Win64 stack frame is aligned to 16 bytes only.
-__attribute__((target("avx2"))) inline __m256i PlaneLanes(const ColourTable& t, int plane, int i) {
-    return _mm256_cvtepu8_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.planes + plane * ColourEntries + i)));
-}
-
-__attribute__((target("avx2"))) int NearestAvx2Words(const ColourTable& t, uint8_t r, uint8_t g,
-                                                     uint8_t b) {
-    const __m256i vr = _mm256_set1_epi16(r);
-    const __m256i vg = _mm256_set1_epi16(g);
-    const __m256i vb = _mm256_set1_epi16(b);
-    // Entry 255 takes no part: its lane becomes larger than any distance.
-    const __m256i last = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7FFF);
-    int16_t distance[ColourEntries];
-    __m256i least = _mm256_set1_epi16(0x7FFF);
-    for (int i = 0; i < ColourEntries; i += kLanes) {
-        __m256i d = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 0, i), vr)),
-                             _mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 1, i), vg))),
-            _mm256_abs_epi16(_mm256_sub_epi16(PlaneLanes(t, 2, i), vb)));
-        if (i == kLastBlock) d = _mm256_or_si256(d, last);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(distance + i), d);
-        least = _mm256_min_epi16(least, d);
-    }
-    const __m128i halves =
-        _mm_min_epi16(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
-    const int best = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
-    const __m256i wanted = _mm256_set1_epi16(static_cast<int16_t>(best));
-    for (int i = 0; i < ColourEntries; i += kLanes) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distance + i));
-        const unsigned m =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(d, wanted)));
-        if (m != 0) return i + LowestBit(m) / 2;
-    }
-    return 0; // not reached: the least distance is some entry's
-}
-
 __attribute__((target("avx2"))) inline __m256i PlaneBytes(const ColourTable& t, int plane, int i) {
     return _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(t.planes + plane * ColourEntries + i));
@@ -203,7 +164,8 @@ __attribute__((target("avx2"))) inline __m256i BytesApart(__m256i x, __m256i y) 
 // The distances first as byte lanes, each held at 255, thirty-two entries a
 // vector: where the least is below 255, the first entry at the least is the
 // one the exact distances give, since every distance above it stays above
-// it; a least of 255 takes the 16-bit lanes.
+// it; a least of 255, which a full table hardly meets, takes the SSE2
+// kernel's 16-bit lanes.
 __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r, uint8_t g,
                                                 uint8_t b) {
     constexpr int kWide = 32;
@@ -226,7 +188,7 @@ __attribute__((target("avx2"))) int NearestAvx2(const ColourTable& t, uint8_t r,
     }
     const int best =
         LeastByte(_mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1)));
-    if (best == 255) return NearestAvx2Words(t, r, g, b);
+    if (best == 255) return NearestSse2Words(t, r, g, b);
     const __m256i wanted = _mm256_set1_epi8(static_cast<char>(best));
     for (int v = 0; v < kBlocks; ++v) {
         const unsigned mask =
